@@ -1,0 +1,47 @@
+# Two entry points: `make run` builds and starts the program, `make test` builds and runs every
+# test. Both first install whatever Debian packages are missing.
+
+BUILD    ?= build
+TYPE     ?= RelWithDebInfo
+SANITIZE ?=
+WERROR   ?= OFF
+JOBS     ?= $(shell nproc)
+
+PACKAGES := cmake ninja-build g++ pkg-config make \
+	qt6-base-dev qt6-qpa-plugins libgl-dev libpulse-dev \
+	fonts-dejavu-core xvfb xauth openbox xdotool x11-utils \
+	pulseaudio pulseaudio-utils imagemagick \
+	desktop-file-utils appstream clang libclang-rt-14-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps configure build run test bench fuzz format clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) \
+		-DUBRIN_WERROR=$(WERROR) -DUBRIN_SANITIZE=$(SANITIZE)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/src/app/ubrin-test
+
+test: build
+	tools/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,190 @@
+#include "TestController.h"
+
+#include "MainView.h"
+#include "RandomSource.h"
+#include "RecordsAccess.h"
+#include "TimeDisplay.h"
+#include "ToneOutput.h"
+#include "WaitRangeOptions.h"
+
+#include <algorithm>
+
+#ifdef UBRIN_BENCH_TIMESTAMPS
+#include <cstdio>
+#endif
+
+namespace ubrin {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The wait sleeps until this long before its deadline, then spins to be on time.
+constexpr auto spinMargin = 2ms;
+// Even a six-hour wait wakes this often, so a changed wall clock cannot make us miss the end of
+// the day by much.
+constexpr auto longestSleep = 1s;
+
+std::chrono::microseconds toMicroseconds(double seconds)
+{
+    return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
+}
+
+} // namespace
+
+TestController::TestController(const Collaborators &c)
+    : m_view(c.view), m_clock(c.clock), m_random(c.random), m_tone(c.tone), m_records(c.records),
+      m_options(c.options)
+{
+}
+
+void TestController::restart()
+{
+    m_view.setTopMenusEnabled(true);
+    m_view.setStartCaption(QStringLiteral("Start"));
+    m_view.setHourglass(false);
+    m_compteurMax = 0.1;
+    m_etatChrono = 0;
+    m_bipDonne = 0;
+    m_view.stopTimeoutTimer();
+    // Inside a running wait this is the cancel signal.
+    m_tempsCible = 0.0f;
+    m_tempsDepart = TimePoint{};
+    m_tone.rest();
+    m_records.load_Record();
+}
+
+void TestController::OnOff()
+{
+    if (m_records.isRecordDialogVisible() || !m_view.isStartEnabled()) {
+        return;
+    }
+    m_view.setTopMenusEnabled(false);
+    m_view.setTimeFontSize(14);
+    m_view.setTimeCaption(QStringLiteral("0.000"));
+    if (m_etatChrono == 0) {
+        if (m_view.isReduceItemEnabled() && m_view.isReduceItemChecked()) {
+            m_view.minimizeWindow();
+        }
+        m_view.setStartCaption(QStringLiteral("Beep = GO !"));
+        m_etatChrono = 1;
+        m_view.setHourglass(true);
+        TimerHasard();
+        return;
+    }
+    temps_stop();
+}
+
+void TestController::temps_stop()
+{
+    m_view.setStartEnabled(false);
+    // Nothing may tick while a message of ours is up; restart stops the timer for good.
+    m_view.stopTimeoutTimer();
+    if (m_bipDonne == 1) {
+        const TimePoint now = m_clock.now();
+        if (now < m_tempsBip) {
+            // Pressed before the tone could reach the ear: that is no reaction time.
+            falseStart();
+        } else {
+            m_delai = secondsBetween(m_tempsBip, now);
+            m_view.setTimeCaption(formatSeconds(m_delai));
+            if (m_delai < m_records.rank5LoadedTime().value_or(0.0)) {
+                m_delaiRecord = m_delai;
+                m_records.App_FormInRecor(m_delaiRecord);
+            }
+        }
+    } else {
+        falseStart();
+    }
+    m_view.startDebounceTimer();
+    restart();
+}
+
+void TestController::falseStart()
+{
+    m_messageUp = true;
+    m_view.showMessage(QStringLiteral("     Tricheur !"));
+    m_messageUp = false;
+}
+
+std::optional<TimePoint> TestController::wakeTime() const
+{
+    const TimePoint now = m_clock.now();
+    const TimePoint deadline = m_tempsDepart + toMicroseconds(m_tempsCible);
+    const double toEndOfDay = endOfDaySeconds - m_clock.secondsSinceMidnight();
+    const TimePoint endOfDay = now + toMicroseconds(std::max(0.0, toEndOfDay));
+    const TimePoint due = std::min(deadline, endOfDay);
+    if (due - now <= spinMargin) {
+        return std::nullopt;
+    }
+    return std::min(due - spinMargin, now + longestSleep);
+}
+
+void TestController::TimerHasard()
+{
+    const double r = m_random.next();
+    m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
+    m_tempsDepart = m_clock.now();
+    m_tone.warmUp();
+
+    for (;;) {
+        // temps_cible and temps_depart are read afresh: a nested restart zeroes them.
+        m_view.letEventsRun(wakeTime());
+        const TimePoint current = m_clock.now();
+        const bool endOfDay = m_clock.secondsSinceMidnight() >= endOfDaySeconds;
+        const double elapsed = secondsBetween(m_tempsDepart, current);
+        if (endOfDay || m_tempsCible <= elapsed) {
+            break;
+        }
+    }
+    if (!(m_tempsCible > 1.0f)) {
+        return;
+    }
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    const TimePoint step = m_clock.now();
+    const TimePoint drawn = m_tempsDepart + toMicroseconds(m_tempsCible);
+#endif
+    m_view.restoreWindow();
+    m_view.startTimeoutTimer();
+    m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
+    m_bipDonne = 1;
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    std::fprintf(stderr, "bench-beep late_us=%lld onset_after_step_us=%lld\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::microseconds>(step - drawn).count()),
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::microseconds>(m_tempsBip - step)
+                         .count()));
+#endif
+}
+
+void TestController::Form_KeyDown(int virtualKey)
+{
+    if (virtualKey == VK_F1 && m_view.isRecordsMenuEnabled()) {
+        m_view.aff_aide();
+    }
+}
+
+void TestController::TimerAntirebon_Timer()
+{
+    m_view.setStartEnabled(true);
+    m_view.stopDebounceTimer();
+}
+
+void TestController::TimerTempMax_Timer()
+{
+    if (m_messageUp) {
+        return;
+    }
+    m_compteurMax += 0.1;
+    if (m_compteurMax >= 4.9) {
+        // Stopped before the message, not after: one message per time-out.
+        m_view.stopTimeoutTimer();
+        m_messageUp = true;
+        m_view.showMessage(QStringLiteral("Temps de reflex superieur à 5 Seconde !"));
+        m_messageUp = false;
+        restart();
+    }
+}
+
+} // namespace ubrin

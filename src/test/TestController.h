@@ -1,0 +1,94 @@
+#pragma once
+
+#include "TestClock.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace ubrin {
+
+class MainView;
+class RandomSource;
+class RecordsAccess;
+class ToneOutput;
+class WaitRangeOptions;
+
+/// The reaction test: the start and stop presses, the random wait and the beep, the delay, the
+/// false start, the time-out and the debounce. Runs on the user-interface thread; the wait is a
+/// loop that lets the window's events run, so every other handler may run nested inside it.
+class TestController
+{
+public:
+    struct Collaborators
+    {
+        MainView &view;
+        const TestClock &clock;
+        RandomSource &random;
+        ToneOutput &tone;
+        RecordsAccess &records;
+        const WaitRangeOptions &options;
+    };
+
+    explicit TestController(const Collaborators &collaborators);
+    TestController(const TestController &) = delete;
+    TestController &operator=(const TestController &) = delete;
+
+    /// Back to idle: menus on, "Start", default pointer, state reset, wait cancelled, records
+    /// reloaded.
+    void restart();
+    /// One start/stop press.
+    void OnOff();
+    /// Ends a started test: measures the delay or judges a false start.
+    void temps_stop();
+    /// The random wait and the beep.
+    void TimerHasard();
+
+    void Command1_MouseDown() { OnOff(); }
+    void Form_KeyPress() { OnOff(); }
+    /// virtualKey uses the classic key codes: 112 is F1.
+    void Form_KeyDown(int virtualKey);
+    void TimerAntirebon_Timer();
+    void TimerTempMax_Timer();
+
+    static constexpr int VK_F1 = 112;
+    /// The tone file played at the beep, in the current directory.
+    static constexpr const char16_t *toneFileName = u"tempSound.wav";
+    /// 23:59:57: a wait never runs past it.
+    static constexpr double endOfDaySeconds = 86397.0;
+
+    // Test state, named as the rest of the program knows it.
+    int etat_chrono() const { return m_etatChrono; }
+    int bip_donne() const { return m_bipDonne; }
+    float temps_cible() const { return m_tempsCible; }
+    TimePoint temps_depart() const { return m_tempsDepart; }
+    TimePoint temps_bip() const { return m_tempsBip; }
+    double delai() const { return m_delai; }
+    double delai_record() const { return m_delaiRecord; }
+    double compteur_max() const { return m_compteurMax; }
+
+private:
+    void falseStart();
+    /// Where the wait loop should sleep until, or nothing when it must only spin.
+    std::optional<TimePoint> wakeTime() const;
+
+    MainView &m_view;
+    const TestClock &m_clock;
+    RandomSource &m_random;
+    ToneOutput &m_tone;
+    RecordsAccess &m_records;
+    const WaitRangeOptions &m_options;
+
+    int m_etatChrono = 0;
+    int m_bipDonne = 0;
+    TimePoint m_tempsDepart{};
+    float m_tempsCible = 0.0f;
+    TimePoint m_tempsBip{};
+    double m_delai = 0.0;
+    double m_delaiRecord = 0.0;
+    double m_compteurMax = 0.0;
+    /// A modal message of ours is up: ticks that the toolkit delivers meanwhile are dropped.
+    bool m_messageUp = false;
+};
+
+} // namespace ubrin

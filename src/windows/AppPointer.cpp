@@ -1,0 +1,30 @@
+#include "AppPointer.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace ubrin {
+
+namespace {
+AppPointer current = AppPointer::Default;
+}
+
+void setAppPointer(AppPointer pointer)
+{
+    if (pointer == current) {
+        return;
+    }
+    if (pointer == AppPointer::Hourglass) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+    current = pointer;
+}
+
+AppPointer appPointer()
+{
+    return current;
+}
+
+} // namespace ubrin
