@@ -1,4 +1,417 @@
 #include "Form1.h"
+
+#include "AppPointer.h"
+#include "MessageBox.h"
+#include "ProgramEnd.h"
+#include "RandomSource.h"
+#include "RecordsAccess.h"
+#include "SetWindowPos.h"
+#include "SingleInstance.h"
+#include "TestClock.h"
+#include "ToneOutput.h"
+#include "Twips.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
 namespace ubrin {
-Form1::Form1(QWidget *parent) : QMainWindow(parent) {}
+
+namespace {
+
+QFont defaultFont(double points)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    return font;
+}
+
+QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &colour)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(name);
+    line->setGeometry(0, y, twips(3000), 1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+Form1::Form1() : Form1(Dependencies{}) {}
+
+Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
+{
+    if (!m_deps.clock) {
+        m_ownClock = std::make_unique<SystemTestClock>();
+        m_deps.clock = m_ownClock.get();
+    }
+    if (!m_deps.random) {
+        m_ownRandom = std::make_unique<MersenneRandomSource>();
+        m_deps.random = m_ownRandom.get();
+    }
+    if (!m_deps.tone) {
+        m_ownTone = std::make_unique<SilentToneOutput>(*m_deps.clock);
+        m_deps.tone = m_ownTone.get();
+    }
+    if (!m_deps.records) {
+        m_ownRecords = std::make_unique<NoRecords>();
+        m_deps.records = m_ownRecords.get();
+    }
+    m_controller = std::make_unique<TestController>(TestController::Collaborators{
+        *this, *m_deps.clock, *m_deps.random, *m_deps.tone, *m_deps.records, m_options});
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf16(applicationTitle));
+    // Fixed dialog frame: system menu and minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(defaultFont(8.25));
+    buildControls();
+    buildMenus();
+    adjustSize();
+    setFixedSize(size());
+
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(twips(2985), twips(1800));
+    setCentralWidget(client);
+
+    m_timerTempMax = new QTimer(this);
+    m_timerTempMax->setObjectName(QStringLiteral("TimerTempMax"));
+    m_timerTempMax->setInterval(100);
+    m_timerTempMax->setTimerType(Qt::PreciseTimer);
+    connect(m_timerTempMax, &QTimer::timeout, this, [this] { m_controller->TimerTempMax_Timer(); });
+
+    m_timerAntirebon = new QTimer(this);
+    m_timerAntirebon->setObjectName(QStringLiteral("TimerAntirebon"));
+    m_timerAntirebon->setInterval(1100);
+    m_timerAntirebon->setTimerType(Qt::PreciseTimer);
+    connect(m_timerAntirebon, &QTimer::timeout, this,
+            [this] { m_controller->TimerAntirebon_Timer(); });
+
+    // Wakes the wait loop shortly before its deadline; its tick itself does nothing.
+    m_wakeTimer = new QTimer(this);
+    m_wakeTimer->setSingleShot(true);
+    m_wakeTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_wakeTimer, &QTimer::timeout, this, [] {});
+
+    m_frame1 = new QGroupBox(client);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(twipsRect(120, 120, 2775, 855));
+    m_frame1->setFocusPolicy(Qt::NoFocus);
+
+    m_label2 = new QLabel(QStringLiteral("Seconde(s)"), m_frame1);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setGeometry(twipsRect(1080, 285, 1575, 375));
+    m_label2->setAlignment(Qt::AlignCenter);
+    m_label2->setFont(defaultFont(13.5));
+
+    m_label1 = new QLabel(QStringLiteral("Chrono 1/1000"), m_frame1);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setGeometry(twipsRect(120, 240, 855, 495));
+    m_label1->setAlignment(Qt::AlignCenter);
+    m_label1->setWordWrap(true);
+    m_label1->setFrameShape(QFrame::Box);
+    m_label1->setLineWidth(1);
+    m_label1->setAutoFillBackground(true);
+    QPalette timePalette = m_label1->palette();
+    timePalette.setColor(QPalette::Window, palette().color(QPalette::ButtonText));
+    timePalette.setColor(QPalette::WindowText, QColor(0, 192, 0));
+    m_label1->setPalette(timePalette);
+
+    m_command1 = new QPushButton(QStringLiteral("Start"), client);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setGeometry(twipsRect(120, 1080, 2775, 615));
+    m_command1->setFocusPolicy(Qt::StrongFocus);
+    m_command1->setAutoDefault(false);
+    m_command1->installEventFilter(this);
+    m_command1->setFocus();
+
+    makeLine(client, QStringLiteral("Line2"), twips(12), palette().color(QPalette::Base));
+    makeLine(client, QStringLiteral("Line1"), 0, palette().color(QPalette::Mid));
+}
+
+void Form1::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+
+    m_menuoption = bar->addMenu(QStringLiteral("&Option"));
+    m_menuoption->setObjectName(QStringLiteral("menuoption"));
+    m_optionexpliq =
+        m_menuoption->addMenu(QStringLiteral("Temps aléatoire compris entre 1 seconde et"));
+    m_optionexpliq->setObjectName(QStringLiteral("optionexpliq"));
+
+    const auto addRange = [this](const QString &name, const QString &caption, auto handler) {
+        QAction *action = m_optionexpliq->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            (m_options.*handler)();
+            syncOptionMenu();
+        });
+        return action;
+    };
+    m_option12s = addRange(QStringLiteral("option12s"), QStringLiteral("12 secondes"),
+                           &WaitRangeOptions::option12s_Click);
+    m_option5mn = addRange(QStringLiteral("option5mn"), QStringLiteral(" 5 minutes"),
+                           &WaitRangeOptions::option5mn_Click);
+    m_option1h = addRange(QStringLiteral("option1h"), QStringLiteral(" 1 heure"),
+                          &WaitRangeOptions::option1h_Click);
+    m_option6h = addRange(QStringLiteral("option6h"), QStringLiteral(" 6 heures"),
+                          &WaitRangeOptions::option6h_Click);
+    m_menuoption->addSeparator()->setObjectName(QStringLiteral("optionsepar"));
+    m_optionredui = m_menuoption->addAction(QStringLiteral("Réduire fenêtre"));
+    m_optionredui->setObjectName(QStringLiteral("optionredui"));
+    m_optionredui->setCheckable(true);
+    connect(m_optionredui, &QAction::triggered, this, [this] {
+        m_options.optionredui_Click();
+        syncOptionMenu();
+    });
+
+    m_record = bar->addAction(QStringLiteral("&Records"));
+    m_record->setObjectName(QStringLiteral("Record"));
+    connect(m_record, &QAction::triggered, this, [this] { Record_Click(); });
+
+    m_intero = bar->addMenu(QStringLiteral("&?"));
+    m_intero->setObjectName(QStringLiteral("intero"));
+    m_aide = m_intero->addAction(QStringLiteral("&Aide "));
+    m_aide->setObjectName(QStringLiteral("aide"));
+    connect(m_aide, &QAction::triggered, this, [this] { aide_Click(); });
+    m_intero->addSeparator()->setObjectName(QStringLiteral("separ1"));
+    m_aPropos = m_intero->addAction(QStringLiteral("à &Propos"));
+    m_aPropos->setObjectName(QStringLiteral("a_propos"));
+    connect(m_aPropos, &QAction::triggered, this, [this] { a_propos_Click(); });
+
+    syncOptionMenu();
+}
+
+void Form1::syncOptionMenu()
+{
+    using Range = WaitRangeOptions::Range;
+    m_option12s->setChecked(m_options.isChecked(Range::Seconds12));
+    m_option5mn->setChecked(m_options.isChecked(Range::Minutes5));
+    m_option1h->setChecked(m_options.isChecked(Range::Hour1));
+    m_option6h->setChecked(m_options.isChecked(Range::Hours6));
+    m_optionredui->setEnabled(m_options.isReduceEnabled());
+    m_optionredui->setChecked(m_options.isReduceChecked());
+}
+
+void Form1::Form_Load()
+{
+    if (m_deps.instance && !m_deps.instance->tryAcquire()) {
+        endProgramNow(0);
+    }
+    makeTopmost(this);
+    m_options.setStartValues();
+    m_controller->restart();
+}
+
+void Form1::Form_Unload()
+{
+    QFile::remove(QString::fromUtf16(TestController::toneFileName));
+    endProgramNow(0);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Form_Unload();
+}
+
+int Form1::virtualKeyOf(int qtKey)
+{
+    if (qtKey == Qt::Key_F1) {
+        return TestController::VK_F1;
+    }
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
+        return qtKey;
+    }
+    return 0;
+}
+
+bool Form1::handleKey(QKeyEvent *event)
+{
+    m_controller->Form_KeyDown(virtualKeyOf(event->key()));
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Alt+letter chooses a menu; it types no character.
+    const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+    if (enter || alt || event->text().isEmpty()) {
+        return enter;
+    }
+    m_controller->Form_KeyPress();
+    return true;
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event)) {
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_command1) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return handleKey(static_cast<QKeyEvent *>(event));
+        case QEvent::KeyRelease:
+            // The button would click on the release of Space; its click is not ours.
+            return !static_cast<QKeyEvent *>(event)->text().isEmpty();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (m_command1->isEnabled()) {
+                m_controller->Command1_MouseDown();
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::setStartCaption(const QString &caption)
+{
+    m_command1->setText(caption);
+}
+
+void Form1::setStartEnabled(bool enabled)
+{
+    m_command1->setEnabled(enabled);
+    if (enabled) {
+        // The only control that takes the focus gets it back.
+        m_command1->setFocus();
+    }
+}
+
+bool Form1::isStartEnabled() const
+{
+    return m_command1->isEnabled();
+}
+
+void Form1::setTimeCaption(const QString &caption)
+{
+    m_label1->setText(caption);
+}
+
+void Form1::setTimeFontSize(int points)
+{
+    QFont font = m_label1->font();
+    font.setPointSize(points);
+    m_label1->setFont(font);
+}
+
+void Form1::setTopMenusEnabled(bool enabled)
+{
+    m_record->setEnabled(enabled);
+    m_intero->menuAction()->setEnabled(enabled);
+    m_menuoption->menuAction()->setEnabled(enabled);
+}
+
+bool Form1::isRecordsMenuEnabled() const
+{
+    return m_record->isEnabled();
+}
+
+bool Form1::isReduceItemEnabled() const
+{
+    return m_optionredui->isEnabled();
+}
+
+bool Form1::isReduceItemChecked() const
+{
+    return m_optionredui->isChecked();
+}
+
+void Form1::minimizeWindow()
+{
+    showMinimized();
+}
+
+void Form1::restoreWindow()
+{
+    if (isMinimized()) {
+        showNormal();
+        activateWindow();
+    }
+}
+
+void Form1::setHourglass(bool hourglass)
+{
+    setAppPointer(hourglass ? AppPointer::Hourglass : AppPointer::Default);
+}
+
+void Form1::showMessage(const QString &text)
+{
+    MsgBox(text, this);
+}
+
+void Form1::startTimeoutTimer()
+{
+    m_timerTempMax->start();
+}
+
+void Form1::stopTimeoutTimer()
+{
+    m_timerTempMax->stop();
+}
+
+void Form1::startDebounceTimer()
+{
+    m_timerAntirebon->start();
+}
+
+void Form1::stopDebounceTimer()
+{
+    m_timerAntirebon->stop();
+}
+
+void Form1::letEventsRun(std::optional<TimePoint> wakeAt)
+{
+    if (wakeAt) {
+        const auto delay =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - m_deps.clock->now());
+        if (delay.count() > 0) {
+            m_wakeTimer->start(static_cast<int>(delay.count()));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            m_wakeTimer->stop();
+        }
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Form1::aff_aide() {}
+
+void Form1::Record_Click() {}
+
+void Form1::aide_Click()
+{
+    aff_aide();
+}
+
+void Form1::a_propos_Click() {}
+
 } // namespace ubrin

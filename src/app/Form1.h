@@ -1,10 +1,122 @@
 #pragma once
+
+#include "MainView.h"
+#include "TestController.h"
+#include "WaitRangeOptions.h"
+
 #include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+
 namespace ubrin {
-class Form1 : public QMainWindow
+
+class RandomSource;
+class RecordsAccess;
+class SingleInstance;
+class TestClock;
+class ToneOutput;
+
+/// The main window: time display, Start button, menus, the two timers of the reaction test,
+/// start-up and shutdown.
+class Form1 final : public QMainWindow, public MainView
 {
     Q_OBJECT
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    /// What the window works with. Null members get the real ones.
+    struct Dependencies
+    {
+        const TestClock *clock = nullptr;
+        RandomSource *random = nullptr;
+        ToneOutput *tone = nullptr;
+        RecordsAccess *records = nullptr;
+        /// The single-instance test; null skips it.
+        SingleInstance *instance = nullptr;
+    };
+
+    Form1();
+    explicit Form1(const Dependencies &dependencies);
+    ~Form1() override;
+
+    TestController &controller() { return *m_controller; }
+    const WaitRangeOptions &options() const { return m_options; }
+
+    // MainView
+    void setStartCaption(const QString &caption) override;
+    void setStartEnabled(bool enabled) override;
+    bool isStartEnabled() const override;
+    void setTimeCaption(const QString &caption) override;
+    void setTimeFontSize(int points) override;
+    void setTopMenusEnabled(bool enabled) override;
+    bool isRecordsMenuEnabled() const override;
+    bool isReduceItemEnabled() const override;
+    bool isReduceItemChecked() const override;
+    void minimizeWindow() override;
+    void restoreWindow() override;
+    void setHourglass(bool hourglass) override;
+    void showMessage(const QString &text) override;
+    void startTimeoutTimer() override;
+    void stopTimeoutTimer() override;
+    void startDebounceTimer() override;
+    void stopDebounceTimer() override;
+    void letEventsRun(std::optional<TimePoint> wakeAt) override;
+    void aff_aide() override;
+
+    /// The classic key code of a key: 112 for F1, the upper-case letter or digit for those.
+    static int virtualKeyOf(int qtKey);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void syncOptionMenu();
+    void Form_Load();
+    void Form_Unload();
+    /// Key preview: every key reaches the window before the Start button.
+    bool handleKey(QKeyEvent *event);
+
+    void Record_Click();
+    void aide_Click();
+    void a_propos_Click();
+
+    std::unique_ptr<TestClock> m_ownClock;
+    std::unique_ptr<RandomSource> m_ownRandom;
+    std::unique_ptr<ToneOutput> m_ownTone;
+    std::unique_ptr<RecordsAccess> m_ownRecords;
+    Dependencies m_deps;
+
+    WaitRangeOptions m_options;
+    std::unique_ptr<TestController> m_controller;
+
+    QGroupBox *m_frame1 = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QPushButton *m_command1 = nullptr;
+    QTimer *m_timerTempMax = nullptr;
+    QTimer *m_timerAntirebon = nullptr;
+    QTimer *m_wakeTimer = nullptr;
+
+    QMenu *m_menuoption = nullptr;
+    QMenu *m_optionexpliq = nullptr;
+    QAction *m_option12s = nullptr;
+    QAction *m_option5mn = nullptr;
+    QAction *m_option1h = nullptr;
+    QAction *m_option6h = nullptr;
+    QAction *m_optionredui = nullptr;
+    QAction *m_record = nullptr;
+    QMenu *m_intero = nullptr;
+    QAction *m_aide = nullptr;
+    QAction *m_aPropos = nullptr;
 };
+
 } // namespace ubrin

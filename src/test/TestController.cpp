@@ -149,12 +149,12 @@ void TestController::TimerHasard()
     m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
     m_bipDonne = 1;
 #ifdef UBRIN_BENCH_TIMESTAMPS
-    std::fprintf(stderr, "bench-beep late_us=%lld onset_after_step_us=%lld\n",
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::microseconds>(step - drawn).count()),
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::microseconds>(m_tempsBip - step)
-                         .count()));
+    std::fprintf(
+        stderr, "bench-beep late_us=%lld onset_after_step_us=%lld\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(step - drawn).count()),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(m_tempsBip - step).count()));
 #endif
 }
 

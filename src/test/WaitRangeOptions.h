@@ -12,7 +12,13 @@ namespace ubrin {
 class WaitRangeOptions
 {
 public:
-    enum class Range { Seconds12, Minutes5, Hour1, Hours6 };
+    enum class Range
+    {
+        Seconds12,
+        Minutes5,
+        Hour1,
+        Hours6
+    };
 
     void option12s_Click() { choose(Range::Seconds12); }
     void option5mn_Click() { choose(Range::Minutes5); }

@@ -22,7 +22,8 @@ QString SingleInstance::defaultLockPath()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty()) {
-        return QDir::tempPath() + QStringLiteral("/ubrin-test-") + QString::number(getuid()) + QStringLiteral(".lock");
+        return QDir::tempPath() + QStringLiteral("/ubrin-test-") + QString::number(getuid()) +
+               QStringLiteral(".lock");
     }
     return dir + QStringLiteral("/ubrin-test.lock");
 }

@@ -1,0 +1,207 @@
+#include "Form1.h"
+#include "MessageBox.h"
+#include "RandomSource.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ubrin;
+
+namespace {
+
+class FixedRandom final : public RandomSource
+{
+public:
+    double next() override { return 0.5; }
+};
+
+template <class T> T *child(QObject &parent, const char16_t *name)
+{
+    return parent.findChild<T *>(QString::fromUtf16(name));
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_messages.clear();
+        setMessageBoxHandlerForTesting([this](const QString &text) { m_messages.append(text); });
+    }
+    void cleanup() { setMessageBoxHandlerForTesting(nullptr); }
+
+    void layoutRightAfterStart()
+    {
+        FixedRandom random;
+        Form1 form(Form1::Dependencies{.random = &random});
+        QCOMPARE(form.windowTitle(), QStringLiteral("Ubrin Test"));
+        QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form.centralWidget()->size(), QSize(199, 120));
+
+        struct Expected
+        {
+            const char16_t *name;
+            QRect geometry;
+            QString text;
+        };
+        const Expected controls[] = {
+            {u"Frame1", {8, 8, 185, 57}, {}},
+            {u"Label2", {72, 19, 105, 25}, QStringLiteral("Seconde(s)")},
+            {u"Label1", {8, 16, 57, 33}, QStringLiteral("Chrono 1/1000")},
+            {u"Command1", {8, 72, 185, 41}, QStringLiteral("Start")},
+        };
+        for (const auto &c : controls) {
+            auto *w = child<QWidget>(form, c.name);
+            QVERIFY2(w, qPrintable(QString::fromUtf16(c.name)));
+            QCOMPARE(w->geometry(), c.geometry);
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                QCOMPARE(label->text(), c.text);
+            } else if (auto *button = qobject_cast<QPushButton *>(w)) {
+                QCOMPARE(button->text(), c.text);
+            }
+        }
+        auto *label1 = child<QLabel>(form, u"Label1");
+        QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+        QCOMPARE(label1->font().pointSizeF(), 8.25);
+        QCOMPARE(child<QLabel>(form, u"Label2")->font().pointSizeF(), 13.5);
+        QCOMPARE(child<QTimer>(form, u"TimerTempMax")->interval(), 100);
+        QCOMPARE(child<QTimer>(form, u"TimerAntirebon")->interval(), 1100);
+        QVERIFY(!child<QTimer>(form, u"TimerTempMax")->isActive());
+
+        const QStringList topMenus = {QStringLiteral("&Option"), QStringLiteral("&Records"),
+                                      QStringLiteral("&?")};
+        QStringList shown;
+        for (QAction *a : form.menuBar()->actions()) {
+            shown << a->text();
+            QVERIFY(a->isEnabled());
+        }
+        QCOMPARE(shown, topMenus);
+        const QStringList ranges = {QStringLiteral("12 secondes"), QStringLiteral(" 5 minutes"),
+                                    QStringLiteral(" 1 heure"), QStringLiteral(" 6 heures")};
+        auto *expliq = child<QMenu>(form, u"optionexpliq");
+        QCOMPARE(expliq->title(), QStringLiteral("Temps aléatoire compris entre 1 seconde et"));
+        QStringList rangeTexts;
+        for (QAction *a : expliq->actions()) {
+            rangeTexts << a->text();
+        }
+        QCOMPARE(rangeTexts, ranges);
+        QVERIFY(child<QAction>(form, u"option12s")->isChecked());
+        QVERIFY(!child<QAction>(form, u"option5mn")->isChecked());
+        auto *redui = child<QAction>(form, u"optionredui");
+        QCOMPARE(redui->text(), QStringLiteral("Réduire fenêtre"));
+        QVERIFY(redui->isChecked());
+        QVERIFY(!redui->isEnabled());
+        QCOMPARE(child<QAction>(form, u"aide")->text(), QStringLiteral("&Aide "));
+        QCOMPARE(child<QAction>(form, u"a_propos")->text(), QStringLiteral("à &Propos"));
+        QCOMPARE(form.options().tempHasard(), 12);
+    }
+
+    void optionMenuFollowsTheChoice()
+    {
+        Form1 form;
+        child<QAction>(form, u"option5mn")->trigger();
+        auto *redui = child<QAction>(form, u"optionredui");
+        QVERIFY(redui->isEnabled());
+        redui->trigger();
+        QVERIFY(!redui->isChecked());
+        child<QAction>(form, u"option12s")->trigger();
+        QVERIFY(!redui->isEnabled());
+        QVERIFY(child<QAction>(form, u"option12s")->isChecked());
+        QVERIFY(!child<QAction>(form, u"option5mn")->isChecked());
+        QCOMPARE(form.options().modeTest(), QStringLiteral("Rapide"));
+    }
+
+    // A press starts a test; a second press during the wait is a false start, which is how the
+    // test sees that the first one started it.
+    void pressesThatStartATest_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("space") << "space";
+        QTest::newRow("letter") << "letter";
+        QTest::newRow("control character") << "escape";
+        QTest::newRow("right mouse button") << "mouse";
+    }
+    void pressesThatStartATest()
+    {
+        QFETCH(QString, how);
+        FixedRandom random;
+        Form1 form(Form1::Dependencies{.random = &random});
+        auto *button = child<QPushButton>(form, u"Command1");
+        QString captionDuringWait;
+        QTimer::singleShot(30, &form, [&] {
+            captionDuringWait = button->text();
+            QTest::keyClick(button, Qt::Key_X);
+        });
+        if (how == u"space") {
+            QTest::keyClick(button, Qt::Key_Space);
+        } else if (how == u"letter") {
+            QTest::keyClick(button, Qt::Key_A);
+        } else if (how == u"escape") {
+            QTest::keyClick(button, Qt::Key_Escape);
+        } else {
+            QTest::mousePress(button, Qt::RightButton);
+        }
+        QCOMPARE(captionDuringWait, QStringLiteral("Beep = GO !"));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("     Tricheur !")});
+        QCOMPARE(button->text(), QStringLiteral("Start"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(child<QLabel>(form, u"Label1")->text(), QStringLiteral("0.000"));
+        QCOMPARE(child<QLabel>(form, u"Label1")->font().pointSize(), 14);
+    }
+
+    void keysThatDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("enter") << int(Qt::Key_Return) << 0;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("F1 key down only") << int(Qt::Key_F1) << 0;
+        QTest::newRow("alt") << int(Qt::Key_Alt) << int(Qt::AltModifier);
+        QTest::newRow("alt+letter") << int(Qt::Key_O) << int(Qt::AltModifier);
+    }
+    void keysThatDoNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Form1 form;
+        auto *button = child<QPushButton>(form, u"Command1");
+        QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(button->text(), QStringLiteral("Start"));
+        QCOMPARE(form.controller().etat_chrono(), 0);
+        QCOMPARE(child<QLabel>(form, u"Label1")->text(), QStringLiteral("Chrono 1/1000"));
+    }
+
+    void menusDisabledDuringATest()
+    {
+        FixedRandom random;
+        Form1 form(Form1::Dependencies{.random = &random});
+        auto *button = child<QPushButton>(form, u"Command1");
+        QList<bool> enabledDuringWait;
+        QTimer::singleShot(30, &form, [&] {
+            for (QAction *a : form.menuBar()->actions()) {
+                enabledDuringWait << a->isEnabled();
+            }
+            QTest::keyClick(button, Qt::Key_X);
+        });
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(enabledDuringWait, (QList<bool>{false, false, false}));
+        for (QAction *a : form.menuBar()->actions()) {
+            QVERIFY(a->isEnabled());
+        }
+    }
+
+private:
+    QStringList m_messages;
+};
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"

@@ -1,0 +1,303 @@
+#include "Fakes.h"
+#include "TestController.h"
+#include "WaitRangeOptions.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace ubrin;
+using namespace ubrin::fakes;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString tricheur = QStringLiteral("     Tricheur !");
+const QString timeout = QStringLiteral("Temps de reflex superieur à 5 Seconde !");
+
+/// A controller wired to fakes, started as the main window starts it.
+struct Bench
+{
+    ManualClock clock;
+    FakeView view{clock};
+    QueuedRandom random;
+    FakeTone tone{clock};
+    FakeRecords records;
+    WaitRangeOptions options;
+    TestController controller{{view, clock, random, tone, records, options}};
+
+    Bench()
+    {
+        options.setStartValues();
+        controller.restart();
+    }
+
+    /// Starts a test whose wait is 1 + TempHasard * r seconds and returns when the wait ends.
+    TimePoint startWith(double r)
+    {
+        random.values.push_back(r);
+        const TimePoint start = clock.now();
+        controller.Form_KeyPress();
+        return start;
+    }
+    void press() { controller.Form_KeyPress(); }
+    void tick(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            controller.TimerTempMax_Timer();
+        }
+    }
+};
+
+} // namespace
+
+class TestControllerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void measuredStopShowsDelayAndOffersRecord()
+    {
+        Bench b;
+        const TimePoint start = b.startWith(0.5); // 1 + 12 * 0.5 = 7 s
+        QCOMPARE(b.controller.etat_chrono(), 1);
+        QCOMPARE(b.controller.bip_donne(), 1);
+        QCOMPARE(b.tone.playedNames, QStringList{QStringLiteral("tempSound.wav")});
+        QCOMPARE(b.tone.lastFlags, SND_ASYNC);
+        QCOMPARE(b.tone.warmUps, 1);
+        const auto late = b.tone.playedAt.at(0) - (start + 7s);
+        QVERIFY2(late >= 0us && late <= 1ms, "the tone comes within a millisecond of its time");
+        QVERIFY(b.view.timeoutRunning);
+        QVERIFY(b.view.hourglass);
+        QCOMPARE(b.view.startCaption, QStringLiteral("Beep = GO !"));
+        // Asleep up to the last couple of milliseconds, waking at least once a second.
+        QVERIFY(b.view.sleeps >= 7 && b.view.sleeps <= 9);
+        QVERIFY(b.view.passes - b.view.sleeps <= 2ms / 20us + 1);
+
+        const int loadsBefore = b.records.loads;
+        b.clock.advance(250'123us);
+        b.press();
+        QCOMPARE(b.view.timeCaption, QStringLiteral("0.250"));
+        QCOMPARE(b.controller.delai(), 0.250123);
+        QCOMPARE(b.records.shownFor, std::vector<double>{0.250123});
+        QCOMPARE(b.controller.delai_record(), 0.250123);
+        QVERIFY(b.view.messages.isEmpty());
+        // Back to idle, reloaded, button blocked until the debounce tick.
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QCOMPARE(b.controller.bip_donne(), 0);
+        QCOMPARE(b.records.loads, loadsBefore + 1);
+        QCOMPARE(b.view.startCaption, QStringLiteral("Start"));
+        QVERIFY(!b.view.hourglass);
+        QVERIFY(b.view.menusEnabled);
+        QVERIFY(!b.view.timeoutRunning);
+        QVERIFY(!b.view.startEnabled);
+        QVERIFY(b.view.debounceRunning);
+        QCOMPARE(b.view.timeFontSize, 14);
+        QVERIFY(b.tone.rests >= 1);
+
+        b.press(); // dropped: the button is disabled
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        b.controller.TimerAntirebon_Timer();
+        QVERIFY(b.view.startEnabled);
+        QVERIFY(!b.view.debounceRunning);
+    }
+
+    void delayMeasuredFromTheToneOnsetNotTheCall()
+    {
+        Bench b;
+        b.tone.latency = 12ms;
+        b.startWith(0.25);
+        b.clock.advance(212ms);
+        b.press();
+        QCOMPARE(b.controller.delai(), 0.2);
+    }
+
+    void pressBeforeTheToneIsHeardIsAFalseStart()
+    {
+        Bench b;
+        b.tone.latency = 12ms;
+        b.startWith(0.25);
+        b.clock.advance(5ms);
+        b.press();
+        QCOMPARE(b.view.messages, QStringList{tricheur});
+        QVERIFY(b.records.shownFor.empty());
+        QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
+    }
+
+    void recordOffered_data()
+    {
+        QTest::addColumn<std::optional<double>>("rank5");
+        QTest::addColumn<int>("delayUs");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("below rank 5") << std::optional<double>(0.3) << 299'999 << true;
+        QTest::newRow("equal to rank 5") << std::optional<double>(0.3) << 300'000 << false;
+        QTest::newRow("above rank 5") << std::optional<double>(0.3) << 300'001 << false;
+        QTest::newRow("empty rank 5 counts as 0") << std::optional<double>() << 1 << false;
+    }
+    void recordOffered()
+    {
+        QFETCH(std::optional<double>, rank5);
+        QFETCH(int, delayUs);
+        QFETCH(bool, offered);
+        Bench b;
+        b.records.rank5 = rank5;
+        b.startWith(0.1);
+        b.clock.advance(std::chrono::microseconds(delayUs));
+        b.press();
+        QCOMPARE(!b.records.shownFor.empty(), offered);
+        // Whatever the outcome, the controller is idle again while the dialog is up.
+        QCOMPARE(b.controller.etat_chrono(), 0);
+    }
+
+    void falseStartCancelsTheWaitFromInside()
+    {
+        Bench b;
+        int loadsAtMessage = -1;
+        b.view.duringMessage = [&] { loadsAtMessage = b.records.loads; };
+        b.view.at(b.clock.now() + 3s, [&] { b.press(); });
+        b.startWith(0.5);
+        QCOMPARE(b.view.messages, QStringList{tricheur});
+        QVERIFY2(b.tone.playedNames.isEmpty(), "no tone after a false start");
+        QCOMPARE(b.view.timeoutStarts, 0);
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QCOMPARE(b.controller.temps_cible(), 0.0f);
+        QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
+        QVERIFY(!b.view.startEnabled);
+        QCOMPARE(b.view.debounceStartedAfterMessages, 1);
+        QVERIFY(b.records.loads > loadsAtMessage);
+        // The loop ended at the next pass, not at the drawn time.
+        QVERIFY(b.clock.now() < b.controller.temps_depart() + 4s ||
+                b.controller.temps_depart() == TimePoint{});
+    }
+
+    void drawOfExactlyOneSecondStallsUntilTheNextPress()
+    {
+        Bench b;
+        const TimePoint start = b.startWith(0.0);
+        QVERIFY(b.clock.now() - start >= 1s);
+        QVERIFY(b.tone.playedNames.isEmpty());
+        QCOMPARE(b.controller.etat_chrono(), 1);
+        QCOMPARE(b.controller.bip_donne(), 0);
+        QVERIFY(!b.view.timeoutRunning);
+        QVERIFY(b.view.hourglass);
+        b.press();
+        QCOMPARE(b.view.messages, QStringList{tricheur});
+        QCOMPARE(b.controller.etat_chrono(), 0);
+    }
+
+    void timeOutOnThe49thTick()
+    {
+        Bench b;
+        b.startWith(0.2);
+        b.tick(48);
+        QVERIFY(b.view.messages.isEmpty());
+        QCOMPARE(b.controller.etat_chrono(), 1);
+        // Ticks the toolkit delivers while the message is up change nothing.
+        b.view.duringMessage = [&] { b.tick(3); };
+        b.tick(1);
+        QCOMPARE(b.view.messages, QStringList{timeout});
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QVERIFY(!b.view.timeoutRunning);
+        QVERIFY2(b.view.startEnabled, "the time-out leaves no debounce");
+        QVERIFY(!b.view.debounceRunning);
+        QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
+        QCOMPARE(b.controller.compteur_max(), 0.1);
+        b.view.duringMessage = nullptr;
+        b.startWith(0.2);
+        QCOMPARE(b.controller.bip_donne(), 1);
+    }
+
+    void pressesDropped_data()
+    {
+        QTest::addColumn<bool>("dialogVisible");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::newRow("dialog visible") << true << true;
+        QTest::newRow("button disabled") << false << false;
+    }
+    void pressesDropped()
+    {
+        QFETCH(bool, dialogVisible);
+        QFETCH(bool, startEnabled);
+        Bench b;
+        b.records.dialogVisible = dialogVisible;
+        b.view.startEnabled = startEnabled;
+        b.controller.Command1_MouseDown();
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QVERIFY(b.view.menusEnabled);
+        QCOMPARE(b.view.timeCaption, QStringLiteral("Chrono 1/1000"));
+        QCOMPARE(b.records.visibilityQueries, 1);
+    }
+
+    void helpKeyOnlyWhenIdle()
+    {
+        Bench b;
+        b.controller.Form_KeyDown(TestController::VK_F1);
+        QCOMPARE(b.view.helpShown, 1);
+        b.controller.Form_KeyDown('A');
+        QCOMPARE(b.view.helpShown, 1);
+        b.startWith(0.2);
+        b.controller.Form_KeyDown(TestController::VK_F1);
+        QCOMPARE(b.view.helpShown, 1);
+    }
+
+    void minimiseOnlyWhenReduceEnabledAndChecked_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("enabled, checked") << true << true;
+        QTest::newRow("enabled, unchecked") << true << false;
+        QTest::newRow("disabled, checked") << false << true;
+    }
+    void minimiseOnlyWhenReduceEnabledAndChecked()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        Bench b;
+        b.view.reduceEnabled = enabled;
+        b.view.reduceChecked = checked;
+        b.startWith(0.1);
+        QCOMPARE(b.view.minimizeCalls, enabled && checked ? 1 : 0);
+        QVERIFY2(!b.view.minimized, "the tone restores the window");
+    }
+
+    void endOfDay_data()
+    {
+        QTest::addColumn<double>("timeOfDay");
+        QTest::addColumn<int>("expectedWaitMs");
+        QTest::newRow("wait cut at 23:59:57") << 86396.5 << 500;
+        QTest::newRow("started at 23:59:57") << 86397.0 << 0;
+        QTest::newRow("started after it") << 86399.0 << 0;
+    }
+    void endOfDay()
+    {
+        QFETCH(double, timeOfDay);
+        QFETCH(int, expectedWaitMs);
+        Bench b;
+        b.clock.setTimeOfDay(timeOfDay);
+        const TimePoint start = b.startWith(0.5);
+        QCOMPARE(b.tone.playedNames.size(), 1);
+        const auto waited = b.tone.playedAt.at(0) - start;
+        QVERIFY(waited >= std::chrono::milliseconds(expectedWaitMs) - 1ms);
+        QVERIFY(waited <= std::chrono::milliseconds(expectedWaitMs) + 1ms);
+    }
+
+    void waitsStayInTheirRange_data()
+    {
+        QTest::addColumn<double>("r");
+        QTest::addColumn<float>("cible");
+        QTest::newRow("smallest") << 1e-9 << 1.0f;
+        QTest::newRow("largest") << 0.9999999999 << 13.0f;
+    }
+    void waitsStayInTheirRange()
+    {
+        // In single precision the extreme draws round to the ends of [1, 13].
+        QFETCH(double, r);
+        QFETCH(float, cible);
+        Bench b;
+        b.startWith(r);
+        QCOMPARE(b.controller.temps_cible(), cible);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestControllerTest)
+#include "tst_testcontroller.moc"
