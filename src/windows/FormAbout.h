@@ -21,7 +21,9 @@ class FormAbout : public FormWindow
 {
     Q_OBJECT
 public:
-    static constexpr int TimerDefilIntervalMs = 1;
+    /// Asked for as 1 ms, the scroll used to run at the classic timer's 64 ticks a second, about
+    /// 13 s a cycle. A true 1 ms would pass the whole history in under a second.
+    static constexpr int TimerDefilIntervalMs = 16;
 
     /// mainWindow is disabled while this window is loaded, minimised by the mail link, and the
     /// window it is centred on. openUrl receives the mail link to address.

@@ -125,7 +125,7 @@ void TestFormAbout::opensInDesignState()
     }
     QVERIFY(about.Text1()->isReadOnly());
     QCOMPARE(about.Text1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(about.TimerDefil()->interval(), 1);
+    QCOMPARE(about.TimerDefil()->interval(), FormAbout::TimerDefilIntervalMs);
     QVERIFY(!about.TimerDefil()->isActive());
 
     QCOMPARE(about.Image1()->pixmap().size(), QSize(48, 48));
