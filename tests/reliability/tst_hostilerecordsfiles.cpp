@@ -31,6 +31,7 @@ private slots:
     void cleanup();
 
     void unreadableFileKeepsTheTable();
+    void readOnlyFileIsLeftAsItIs();
     void sparseGigabyteFile_data();
     void sparseGigabyteFile();
     void bytesWithoutACharacterSurviveASave();
@@ -138,6 +139,46 @@ void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
                 }
             }
             if (namesOf(store.table()) != names || store.table().rank(5).loadedTime != 5.0) {
+                return int(tableChanged);
+            }
+            return int(passed);
+        },
+        true);
+    QCOMPARE(code, int(passed));
+    QCOMPARE(contentOf(path), before);
+    QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("UbrinDta")});
+}
+
+void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
+{
+    // Someone made the file read-only to keep it as it is: it is read, and a save says it
+    // cannot write rather than replace it (the folder would allow that).
+    const QString path = recordsPath();
+    QVERIFY(writeRaw(path, crypt_decrypt(fiveLines)));
+    const QByteArray before = contentOf(path);
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    if (runsAsRoot()) {
+        QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QCOMPARE(chown(QFile::encodeName(m_dir->path()).constData(), 65534, 65534), 0);
+    }
+
+    const int code = runInChild(
+        [&path] {
+            RecordsStore store(path);
+            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+                return int(firstLoadFailed);
+            }
+            const SaveOutcome outcome = store.sov_record(newBest);
+            if (outcome.ok()) {
+                return int(saveDidNotFail);
+            }
+            const QString message = saveFailureMessage(outcome);
+            if (!message.startsWith(u"Le record n'a pas pu être enregistré") ||
+                !message.contains(path)) {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+                return int(messageNotFrench);
+            }
+            if (namesOf(store.table()).first() != u"A") {
                 return int(tableChanged);
             }
             return int(passed);
