@@ -102,6 +102,11 @@ int main(int argc, char *argv[])
                 static_cast<long long>(wait.count()), monitor.sampleRate());
     std::printf("heard %zu, unheard %d, whole %d (%.1f %%)\n", heard.errorsMs.size(),
                 heard.unheard, heard.whole, 100.0 * heard.whole / std::max(1, beeps));
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
+            std::printf("  %3zu  %8.3f ms  %8.3f ms\n", i, heard.errorsMs[i], heard.lengthsMs[i]);
+        }
+    }
     print("reported - heard onset", "ms", summarise(heard.errorsMs));
     print("heard tone length", "ms", summarise(heard.lengthsMs));
     print("play call", "us", summarise(callUs));

@@ -276,7 +276,8 @@ void TestPulseToneOutput::fullTestCompletesWithoutServer()
     controller.OnOff();
 
     QCOMPARE(view.messages, QStringList());
-    QVERIFY2(view.timeCaption != QStringLiteral("0.000"), qPrintable(view.timeCaption));
+    // Measured from the moment of the play call.
+    QVERIFY(controller.delai() > 0.0 && controller.delai() < 1.0);
     QCOMPARE(controller.etat_chrono(), 0);
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
 }

@@ -5,12 +5,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <cstdio>
+#include <cstdio>
 
 namespace ubrin::soundtest {
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Reports agree within settledSpread over settledWindow frames of their own, and put the samples
+// no further than a reader's few fragments from now: they have settled. Until then they may
+// hold on to the sink's former latency, more than half a second.
+constexpr auto settledSpread = 500us;
+constexpr auto settledDistance = 50ms;
+constexpr double settledWindowSeconds = 0.3;
 
 class LoopLock
 {
@@ -27,6 +36,15 @@ private:
 
 struct MonitorRecorder::Engine
 {
+    /// When the sample at an index was played, as the server told it at that point.
+    struct Estimate
+    {
+        qsizetype index;
+        TimePoint playedAt;
+        /// How far the sample lies from the moment of the report, either way.
+        SteadyClock::duration distance;
+    };
+
     Engine() : loop(pa_threaded_mainloop_new()) { pa_threaded_mainloop_start(loop); }
 
     ~Engine()
@@ -67,9 +85,7 @@ struct MonitorRecorder::Engine
                 const TimePoint now = SteadyClock::now();
                 const auto age = std::chrono::microseconds(latency);
                 const TimePoint playedAt = negative ? now + age : now - age;
-                const auto sinceFirst = std::chrono::duration_cast<SteadyClock::duration>(
-                    std::chrono::duration<double>(double(self->frames.size()) / self->rate));
-                self->firstSampleEstimates.push_back(playedAt - sinceFirst);
+                self->estimates.push_back({qsizetype(self->frames.size()), playedAt, age});
             }
             const void *data = nullptr;
             size_t bytes = 0;
@@ -91,12 +107,42 @@ struct MonitorRecorder::Engine
         }
     }
 
+    TimePoint firstSampleTime(const Estimate &estimate) const
+    {
+        return estimate.playedAt - std::chrono::duration_cast<SteadyClock::duration>(
+                                       std::chrono::duration<double>(double(estimate.index) / rate));
+    }
+
+    bool hasSettled() const
+    {
+        if (rate == 0 || estimates.size() < 10) {
+            return false;
+        }
+        const auto windowFrames = qsizetype(settledWindowSeconds * rate);
+        if (estimates.back().index < windowFrames) {
+            return false;
+        }
+        TimePoint low = TimePoint::max();
+        TimePoint high = TimePoint::min();
+        for (auto it = estimates.rbegin();
+             it != estimates.rend() && estimates.back().index - it->index <= windowFrames; ++it) {
+            low = std::min(low, firstSampleTime(*it));
+            high = std::max(high, firstSampleTime(*it));
+            if (it->distance > settledDistance) {
+                return false;
+            }
+        }
+        return high - low < settledSpread;
+    }
+
     pa_threaded_mainloop *loop;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     int rate = 0;
     std::vector<qint16> frames;
-    std::vector<TimePoint> firstSampleEstimates;
+    std::vector<Estimate> estimates;
+    /// Estimates before this index are from the sink settling on its new latency.
+    qsizetype settledFrom = 0;
 };
 
 MonitorRecorder::MonitorRecorder() : m_engine(std::make_unique<Engine>()) {}
@@ -114,7 +160,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
             return QStringLiteral("cannot connect to ") + QString::fromUtf8(server);
         }
     }
-    const auto deadline = SteadyClock::now() + 5s;
+    const auto deadline = SteadyClock::now() + 10s;
     auto waitUntil = [&](auto ready) {
         for (;;) {
             {
@@ -152,8 +198,18 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
     if (!waitUntil([&] { return pa_stream_get_state(e.stream) == PA_STREAM_READY; })) {
         return QStringLiteral("cannot record ") + QString::fromUtf8(source);
     }
+    {
+        LoopLock lock(e.loop);
+        e.rate = static_cast<int>(pa_stream_get_sample_spec(e.stream)->rate);
+    }
+    // A new low-latency reader makes the sink shorten its latency: what it had rendered ahead
+    // plays out first, and the timing reports take a second or so to settle.
+    if (!waitUntil([&] { return e.hasSettled(); })) {
+        return QStringLiteral("the timing of ") + QString::fromUtf8(source) +
+               QStringLiteral(" does not settle");
+    }
     LoopLock lock(e.loop);
-    e.rate = static_cast<int>(pa_stream_get_sample_spec(e.stream)->rate);
+    e.settledFrom = qsizetype(e.frames.size());
     return std::nullopt;
 }
 
@@ -177,15 +233,29 @@ int MonitorRecorder::sampleRate() const
 TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
 {
     LoopLock lock(m_engine->loop);
-    std::vector<TimePoint> estimates = m_engine->firstSampleEstimates;
-    if (estimates.empty() || m_engine->rate == 0) {
+    const Engine &e = *m_engine;
+    if (e.rate == 0) {
         return {};
     }
-    // The median: single reports jitter, the sink's clock is the system's.
-    auto middle = estimates.begin() + std::ptrdiff_t(estimates.size() / 2);
-    std::nth_element(estimates.begin(), middle, estimates.end());
-    return *middle + std::chrono::duration_cast<SteadyClock::duration>(
-                         std::chrono::duration<double>(double(index) / m_engine->rate));
+    // The sink's clock may run a few hundred ppm off the system's (a null sink's does), so only
+    // reports from around that sample count; their median shrugs off single jittery ones.
+    const auto frameTime = [&](qsizetype frames) {
+        return std::chrono::duration_cast<SteadyClock::duration>(
+            std::chrono::duration<double>(double(frames) / e.rate));
+    };
+    const qsizetype window = e.rate / 2;
+    std::vector<TimePoint> candidates;
+    for (const Engine::Estimate &estimate : e.estimates) {
+        if (estimate.index >= e.settledFrom && std::abs(estimate.index - index) <= window) {
+            candidates.push_back(estimate.playedAt + frameTime(index - estimate.index));
+        }
+    }
+    if (candidates.empty()) {
+        return {};
+    }
+    auto middle = candidates.begin() + std::ptrdiff_t(candidates.size() / 2);
+    std::nth_element(candidates.begin(), middle, candidates.end());
+    return *middle;
 }
 
 } // namespace ubrin::soundtest

@@ -21,14 +21,15 @@ public:
     ~MonitorRecorder();
     Q_DISABLE_COPY_MOVE(MonitorRecorder)
 
-    /// Starts recording source on server and waits until it runs; the reason on failure.
+    /// Starts recording source on server and waits until its timing has settled (a second or
+    /// two); the reason on failure.
     std::optional<QString> start(const QByteArray &server, const QByteArray &source);
     void stop();
 
     /// The loudest channel of every frame recorded so far.
     std::vector<qint16> samples() const;
     int sampleRate() const;
-    /// When sample index of samples() was played.
+    /// When sample index of samples() was played; the epoch when the recording cannot tell.
     TimePoint timeOfSample(qsizetype index) const;
 
 private:

@@ -28,20 +28,18 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
 {
     const int rate = recorder.sampleRate();
     const std::vector<Burst> bursts = findBursts(recorder.samples(), loudThreshold, rate / 1000);
-    // The recorder's clock mapping, taken once: every sample is one frame after the last.
-    const TimePoint firstSample = recorder.timeOfSample(0);
-    auto heardAt = [&](const Burst &burst) {
-        return firstSample + std::chrono::duration_cast<SteadyClock::duration>(
-                                 std::chrono::duration<double>(double(burst.first) / rate));
-    };
+    std::vector<TimePoint> heardAt;
+    for (const Burst &burst : bursts) {
+        heardAt.push_back(recorder.timeOfSample(burst.first));
+    }
     OnsetComparison result;
     for (const TimePoint onset : reported) {
         const Burst *nearest = nullptr;
         double nearestError = std::numeric_limits<double>::infinity();
-        for (const Burst &burst : bursts) {
-            const double error = millisecondsBetween(heardAt(burst), onset);
+        for (std::size_t b = 0; b < bursts.size(); ++b) {
+            const double error = millisecondsBetween(heardAt[b], onset);
             if (std::abs(error) < std::abs(nearestError)) {
-                nearest = &burst;
+                nearest = &bursts[b];
                 nearestError = error;
             }
         }
