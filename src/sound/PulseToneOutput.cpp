@@ -354,3 +354,14 @@ PulseToneOutput::StreamState PulseToneOutput::streamState() const
 }
 
 } // namespace ubrin
+
+#if defined(__SANITIZE_THREAD__)
+// libpulse hands packets and memory blocks between its threads through lock-free lists whose
+// atomics ThreadSanitizer cannot see, the library not being instrumented; what it reports from
+// inside the library is that, not a race of ours.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:libpulsecommon-*.so\n"
+           "race:libpulse.so.*\n";
+}
+#endif

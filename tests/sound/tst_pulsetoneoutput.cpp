@@ -306,5 +306,13 @@ void TestPulseToneOutput::serverGoneMidTest()
     output.rest();
 }
 
+#if defined(__SANITIZE_THREAD__)
+// QProcess forks this threaded process to run the session script, whose child only execs.
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
+
 QTEST_MAIN(TestPulseToneOutput)
 #include "tst_pulsetoneoutput.moc"
