@@ -7,10 +7,12 @@
 #       Runs COMMAND inside a session, stops the session afterwards and exits with COMMAND's
 #       status. With --allow-missing a daemon that cannot start is no failure: COMMAND runs
 #       without a session, with PULSE_SESSION_ERROR saying why (a test can skip on it).
-#   pulse-session.sh start
-#       Starts a session and prints shell assignments for eval: PULSE_SERVER and PULSE_COOKIE
-#       (all a client needs), PULSE_SESSION_DIR (give it to stop), PULSE_SESSION_SINK and
-#       PULSE_SESSION_MONITOR (the null sink and the source that records what it plays).
+#   pulse-session.sh start [--owner PID]
+#       Starts a session and prints shell assignments for eval: PULSE_SERVER, PULSE_COOKIE and
+#       PULSE_CLIENTCONFIG (all a client needs), PULSE_SESSION_DIR (give it to stop),
+#       PULSE_SESSION_SINK and PULSE_SESSION_MONITOR (the null sink and the source that records
+#       what it plays). With --owner the session also stops by itself once process PID is gone,
+#       so that a test that crashes leaves no daemon behind.
 #           eval "$(tools/pulse-session.sh start)"
 #           ...
 #           tools/pulse-session.sh stop "$PULSE_SESSION_DIR"
@@ -41,18 +43,23 @@ is_alive() {
 # Runs a client command against the session without touching the caller's home.
 session_client() {
     HOME="$session_dir/home" PULSE_SERVER="unix:$session_dir/native" \
-        PULSE_COOKIE="$session_dir/cookie" "$@"
+        PULSE_COOKIE="$session_dir/cookie" PULSE_CLIENTCONFIG="$session_dir/client.conf" "$@"
 }
 
 # Starts the daemon; sets session_dir, or fails with the reason on stderr (nothing left behind).
 start_session() {
     command -v pulseaudio >/dev/null 2>&1 || fail "pulseaudio is not installed" || return 1
     command -v pactl >/dev/null 2>&1 || fail "pactl is not installed" || return 1
-    session_dir=$(mktemp -d "${TMPDIR:-/tmp}/pulse-session.XXXXXX") ||
+    # The socket's path must fit in a socket address (108 bytes).
+    base=${TMPDIR:-/tmp}
+    [ ${#base} -le 60 ] || base=/tmp
+    session_dir=$(mktemp -d "$base/pulse-session.XXXXXX") ||
         fail "cannot create a session directory" || return 1
     mkdir -m 700 "$session_dir/runtime" "$session_dir/home" "$session_dir/config" \
         "$session_dir/state" || { rm -rf "$session_dir"; fail "cannot fill $session_dir"; } ||
         return 1
+    # Clients of the session never start a daemon of their own.
+    printf 'autospawn = no\n' >"$session_dir/client.conf"
     # pulseaudio warns when run as root outside system mode but runs; no D-Bus, no X11, no
     # realtime requests, so nothing outside the directory is reached.
     (
@@ -63,7 +70,7 @@ start_session() {
             PULSE_STATE_PATH="$session_dir/state" PULSE_COOKIE="$session_dir/cookie" \
             DBUS_SESSION_BUS_ADDRESS="unix:path=$session_dir/no-bus" \
             pulseaudio --daemonize=no --system=no -n --exit-idle-time=-1 --realtime=no \
-            --high-priority=no --use-pid-file=no --disallow-module-loading=no \
+            --high-priority=no --use-pid-file=no \
             --log-target=stderr --log-level=notice \
             --load="module-native-protocol-unix socket=$session_dir/native auth-anonymous=1" \
             --load="module-null-sink sink_name=$sink_name $sink_args"
@@ -106,16 +113,28 @@ stop_session() {
     rm -rf "$dir"
 }
 
+# Stops the session within a second of owner's end; ends by itself once the session is stopped.
+watch_owner() {
+    owner=$1
+    (
+        while [ -d "$session_dir" ] && kill -0 "$owner" 2>/dev/null; do
+            sleep 1
+        done
+        [ -d "$session_dir" ] && stop_session "$session_dir"
+    ) </dev/null >/dev/null 2>&1 &
+}
+
 print_assignments() {
     for pair in "PULSE_SESSION_DIR=$session_dir" "PULSE_SERVER=unix:$session_dir/native" \
-        "PULSE_COOKIE=$session_dir/cookie" "PULSE_SESSION_SINK=$sink_name" \
+        "PULSE_COOKIE=$session_dir/cookie" "PULSE_CLIENTCONFIG=$session_dir/client.conf" \
+        "PULSE_SESSION_SINK=$sink_name" \
         "PULSE_SESSION_MONITOR=$sink_name.monitor"; do
         printf "export %s='%s'\n" "${pair%%=*}" "${pair#*=}"
     done
 }
 
 usage() {
-    echo "usage: $0 run [--allow-missing] COMMAND [ARG...] | start | stop DIR" >&2
+    echo "usage: $0 run [--allow-missing] COMMAND [ARG...] | start [--owner PID] | stop DIR" >&2
     exit 2
 }
 
@@ -136,6 +155,8 @@ run)
         export PULSE_SESSION_ERROR
         exec "$@"
     fi
+    # Even if this script is killed outright.
+    watch_owner $$
     trap 'stop_session "$session_dir"' EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM HUP
@@ -145,7 +166,13 @@ run)
     exit $status
     ;;
 start)
+    owner=
+    if [ "${1:-}" = --owner ]; then
+        [ $# -eq 2 ] || usage
+        owner=$2
+    fi
     start_session || exit 1
+    [ -z "$owner" ] || watch_owner "$owner"
     print_assignments
     ;;
 stop)

@@ -6,6 +6,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ubrin {
@@ -23,7 +24,10 @@ constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
 class LoopLock
 {
 public:
-    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop) { pa_threaded_mainloop_lock(loop); }
+    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(loop);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
     Q_DISABLE_COPY_MOVE(LoopLock)
 
@@ -72,8 +76,8 @@ struct PulseToneOutput::Engine
     {
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ubrin Test");
-        context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Ubrin Test",
-                                               props);
+        context =
+            pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Ubrin Test", props);
         pa_proplist_free(props);
         if (!context) {
             return;
@@ -139,10 +143,7 @@ struct PulseToneOutput::Engine
         stream = nullptr;
     }
 
-    bool isStreamReady() const
-    {
-        return stream && pa_stream_get_state(stream) == PA_STREAM_READY;
-    }
+    bool isStreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
     /// where the silence written so far ends.
@@ -298,18 +299,20 @@ TimePoint PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
     if (!e.isStreamReady() || e.drain || e.clip.pcm.isEmpty() || wantedPath != e.clipPath) {
         return called;
     }
-    // The latency of the next byte written: the tone starts that long after now.
+    // The latency of the next byte written: the tone starts that long after now. The clock is
+    // read just before the library reads its own (the same monotonic clock), so that being
+    // descheduled around the call cannot shift the answer.
     pa_usec_t latency = 0;
     int negative = 0;
+    const TimePoint askedAt = SteadyClock::now();
     const bool timed = pa_stream_get_latency(e.stream, &latency, &negative) == 0;
-    const TimePoint writtenAt = SteadyClock::now();
     if (pa_stream_write(e.stream, e.clip.pcm.constData(), static_cast<size_t>(e.clip.pcm.size()),
                         nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
         !timed) {
         return called;
     }
     const auto ahead = std::chrono::microseconds(latency);
-    return negative ? writtenAt - ahead : writtenAt + ahead;
+    return negative ? askedAt - ahead : askedAt + ahead;
 }
 
 void PulseToneOutput::rest()

@@ -21,7 +21,8 @@ class PulseToneOutput final : public ToneOutput
 {
 public:
     /// Where the playback stream stands, for tests and measurements.
-    enum class StreamState {
+    enum class StreamState
+    {
         Closed,  ///< no stream: no audio device is held
         Opening, ///< connecting, or waiting for the server's first timing report
         Running, ///< playing silence; a beep now gets a predicted onset

@@ -34,8 +34,8 @@ std::optional<ToneClip> parseToneClip(const QByteArray &wave)
     const auto sampleRate = readLittleEndian<qint32>(wave, 24);
     const auto bitsPerSample = readLittleEndian<qint16>(wave, 34);
     const auto dataSize = readLittleEndian<qint32>(wave, 40);
-    if (formatTag != 1 || channels != 1 || bitsPerSample != 16 || sampleRate <= 0 ||
-        dataSize < 0 || dataSize % 2 != 0 || dataSize > wave.size() - WaveHeader::size) {
+    if (formatTag != 1 || channels != 1 || bitsPerSample != 16 || sampleRate <= 0 || dataSize < 0 ||
+        dataSize % 2 != 0 || dataSize > wave.size() - WaveHeader::size) {
         return std::nullopt;
     }
     return ToneClip{sampleRate, wave.mid(WaveHeader::size, dataSize)};

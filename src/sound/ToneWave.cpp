@@ -62,7 +62,8 @@ QByteArray toneWaveBytes(int frHz, int nsamps)
     char *out = bytes.data() + WaveHeader::size;
     for (int i = 0; i < nsamps; ++i) {
         // nearbyint rounds an exact half to the even neighbour in the default rounding mode.
-        const auto sample = static_cast<std::int16_t>(std::nearbyint(std::sin(phase) * toneAmplitude));
+        const auto sample =
+            static_cast<std::int16_t>(std::nearbyint(std::sin(phase) * toneAmplitude));
         phase += inc;
         if (phase > twoPi) {
             phase -= twoPi;

@@ -100,8 +100,8 @@ int main(int argc, char *argv[])
     const auto heard = soundtest::compareOnsets(monitor, reported, toneMs);
     std::printf("beeps %d, wait %lld ms, monitor at %d Hz\n", beeps,
                 static_cast<long long>(wait.count()), monitor.sampleRate());
-    std::printf("heard %zu, unheard %d, whole %d (%.1f %%)\n", heard.errorsMs.size(),
-                heard.unheard, heard.whole, 100.0 * heard.whole / std::max(1, beeps));
+    std::printf("heard %zu, unheard %d, whole %d (%.1f %%)\n", heard.errorsMs.size(), heard.unheard,
+                heard.whole, 100.0 * heard.whole / std::max(1, beeps));
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
             std::printf("  %3zu  %8.3f ms  %8.3f ms\n", i, heard.errorsMs[i], heard.lengthsMs[i]);

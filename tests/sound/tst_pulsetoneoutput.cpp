@@ -39,7 +39,10 @@ public:
     OwnSession()
     {
         QProcess script;
-        script.start(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT), {QStringLiteral("start")});
+        // Owned by this process: a crashed test leaves no daemon behind.
+        script.start(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT),
+                     {QStringLiteral("start"), QStringLiteral("--owner"),
+                      QString::number(QCoreApplication::applicationPid())});
         if (!script.waitForFinished(20000) || script.exitCode() != 0) {
             m_error = QString::fromUtf8(script.readAllStandardError()).trimmed();
             return;
@@ -65,7 +68,8 @@ public:
 private:
     static QString valueOf(const QString &assignments, const QString &name)
     {
-        const QRegularExpression line(QStringLiteral("^export ") + name + QStringLiteral("='([^']*)'$"),
+        const QRegularExpression line(QStringLiteral("^export ") + name +
+                                          QStringLiteral("='([^']*)'$"),
                                       QRegularExpression::MultilineOption);
         return line.match(assignments).captured(1);
     }
@@ -238,7 +242,8 @@ void TestPulseToneOutput::unknownFileIsSilent()
     output.warmUp();
     QTRY_COMPARE(output.streamState(), StreamState::Running);
     const TimePoint before = SteadyClock::now();
-    const TimePoint onset = output.sndPlaySoundA(m_dir.filePath(QStringLiteral("other.wav")), SND_ASYNC);
+    const TimePoint onset =
+        output.sndPlaySoundA(m_dir.filePath(QStringLiteral("other.wav")), SND_ASYNC);
     QVERIFY(onset >= before && onset <= SteadyClock::now());
     output.rest();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);

@@ -51,8 +51,8 @@ QString buildAsUnprivilegedUser(const QString &path)
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0)) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(2);
         }
         const QByteArray message = Constuction_Sound(3000, 3000, path).value_or(QString()).toUtf8();
@@ -213,9 +213,8 @@ void TestToneFile::unwritablePathGivesMessage()
     QFETCH(QString, path);
     QFETCH(bool, unprivileged);
 
-    const QString message = unprivileged
-                                ? buildAsUnprivilegedUser(path)
-                                : Constuction_Sound(3000, 3000, path).value_or(QString());
+    const QString message = unprivileged ? buildAsUnprivilegedUser(path)
+                                         : Constuction_Sound(3000, 3000, path).value_or(QString());
 
     const QString prefix =
         QStringLiteral("Impossible de créer le fichier du bip « ") + path + QStringLiteral(" » : ");

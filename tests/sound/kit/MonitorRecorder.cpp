@@ -3,10 +3,9 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <cstdio>
-#include <cstdio>
 
 namespace ubrin::soundtest {
 
@@ -24,7 +23,10 @@ constexpr double settledWindowSeconds = 0.3;
 class LoopLock
 {
 public:
-    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop) { pa_threaded_mainloop_lock(loop); }
+    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(loop);
+    }
     ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
     Q_DISABLE_COPY_MOVE(LoopLock)
 
@@ -109,8 +111,9 @@ struct MonitorRecorder::Engine
 
     TimePoint firstSampleTime(const Estimate &estimate) const
     {
-        return estimate.playedAt - std::chrono::duration_cast<SteadyClock::duration>(
-                                       std::chrono::duration<double>(double(estimate.index) / rate));
+        return estimate.playedAt -
+               std::chrono::duration_cast<SteadyClock::duration>(
+                   std::chrono::duration<double>(double(estimate.index) / rate));
     }
 
     bool hasSettled() const
@@ -189,8 +192,8 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &spec));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-            PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_FIX_RATE | PA_STREAM_FIX_CHANNELS);
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+            PA_STREAM_FIX_RATE | PA_STREAM_FIX_CHANNELS);
         if (pa_stream_connect_record(e.stream, source.constData(), &attr, flags) < 0) {
             return QStringLiteral("cannot record ") + QString::fromUtf8(source);
         }
