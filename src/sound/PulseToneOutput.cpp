@@ -13,8 +13,6 @@ namespace ubrin {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Short enough that the tone follows the call closely, long enough not to underrun.
 constexpr pa_usec_t targetLatencyUsec = 10'000;
 

@@ -1,6 +1,8 @@
 // Plays beeps through the audio layer as the program does (warm up, wait, beep, rest) and
 // compares the onset it reports with the onset heard on the session's monitor.
 //   tools/pulse-session.sh run sound-onset-bench [beeps [wait-ms]]
+// Without a session it times the calls against a server that is not there:
+//   sound-onset-bench --no-server [beeps]
 
 #include "PulseToneOutput.h"
 #include "ToneFile.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <thread>
 
@@ -55,10 +58,53 @@ void print(const char *what, const char *unit, const Summary &s)
                 what, s.mean, s.sd, s.min, s.median, s.p95, s.max, unit);
 }
 
+/// The three calls of a test against an address where no server listens.
+int timeWithoutServer(const QString &tone, int beeps)
+{
+    PulseToneOutput output(QByteArrayLiteral("unix:/nonexistent/ubrin-bench/native"));
+    output.loadTone(tone);
+    std::vector<double> warmUs, playUs, restUs;
+    auto micros = [](auto from) {
+        return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
+    };
+    for (int i = 0; i < beeps; ++i) {
+        TimePoint at = SteadyClock::now();
+        output.warmUp();
+        warmUs.push_back(micros(at));
+        std::this_thread::sleep_for(20ms);
+        at = SteadyClock::now();
+        output.sndPlaySoundA(tone, SND_ASYNC);
+        playUs.push_back(micros(at));
+        at = SteadyClock::now();
+        output.rest();
+        restUs.push_back(micros(at));
+    }
+    std::printf("no server, %d tests\n", beeps);
+    print("warmUp call", "us", summarise(warmUs));
+    print("play call", "us", summarise(playUs));
+    print("rest call", "us", summarise(restUs));
+    return 0;
+}
+
+QString buildTone(const QTemporaryDir &dir)
+{
+    const QString tone = dir.filePath(QString::fromUtf16(toneFileName));
+    if (const auto failure = Constuction_Sound(3000, 3000, tone)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*failure));
+        std::exit(1);
+    }
+    return tone;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    QTemporaryDir dir;
+    const QString tone = buildTone(dir);
+    if (argc > 1 && std::strcmp(argv[1], "--no-server") == 0) {
+        return timeWithoutServer(tone, argc > 2 ? std::atoi(argv[2]) : 100);
+    }
     const int beeps = argc > 1 ? std::atoi(argv[1]) : 100;
     const auto wait = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 1000);
     const QByteArray server = qgetenv("PULSE_SERVER");
@@ -68,12 +114,6 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QTemporaryDir dir;
-    const QString tone = dir.filePath(QString::fromUtf16(toneFileName));
-    if (const auto failure = Constuction_Sound(3000, 3000, tone)) {
-        std::fprintf(stderr, "%s\n", qPrintable(*failure));
-        return 1;
-    }
     soundtest::MonitorRecorder monitor;
     if (const auto failure = monitor.start(server, monitorName)) {
         std::fprintf(stderr, "%s\n", qPrintable(*failure));
@@ -105,6 +145,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
             std::printf("  %3zu  %8.3f ms  %8.3f ms\n", i, heard.errorsMs[i], heard.lengthsMs[i]);
+        }
+        for (std::size_t i = 0; i < callUs.size(); ++i) {
+            std::printf("  call %3zu  %8.1f us\n", i, callUs[i]);
         }
     }
     print("reported - heard onset", "ms", summarise(heard.errorsMs));
