@@ -1,14 +1,12 @@
 #pragma once
 
+#include "ToneOutput.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace ubrin {
-
-/// The beep's file, in the current directory: built at start, played at every beep, deleted at
-/// exit.
-inline constexpr char16_t toneFileName[] = u"tempSound.wav";
 
 /// Builds the beep's file at path: opened for reading and writing without truncation, so a
 /// longer leftover keeps its bytes past the new end. Returns nothing on success, or the French
