@@ -208,7 +208,7 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
         }
     }
     qInfo("%d kills, %d inside a save: %d saves on disk, %d of them done but not yet reported, "
-          "%d unfinished new files left beside the records",
+          "%d new files left beside the records under a temporary name",
           kills, insideASave, onDisk, newerThanReported, leftBehind);
     // The kills must have fallen inside saves, or the test shows nothing.
     QVERIFY2(insideASave >= kills / 2, "too few kills landed inside a save");
