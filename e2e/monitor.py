@@ -43,8 +43,8 @@ class Listener:
             with self._heard:
                 if self.first_data is None:
                     self.first_data = now
-                quiet = max(samples, default=0) < THRESHOLD and min(samples, default=0) > -THRESHOLD
-                for index, value in enumerate(() if quiet else samples):
+                loud = max(samples, default=0) >= THRESHOLD or min(samples, default=0) <= -THRESHOLD
+                for index, value in enumerate(samples if loud else ()):
                     position = self.samples + index
                     if abs(value) < THRESHOLD:
                         continue

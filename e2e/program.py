@@ -66,13 +66,21 @@ class Program:
 
     def wait_other_window(self, timeout, title=None):
         """The first window besides the main one to show (with that title, if given)."""
+        seen = set()
+
         def shown():
             for window in self.other_windows():
-                if title is None or self.display.title(window) == title:
+                name = self.display.title(window)
+                seen.add(name)
+                if title is None or name == title:
                     return window
             return None
-        return wait_until(shown, timeout, 0.01, f"a window titled {title!r}" if title else
-                          "a second window")
+        try:
+            return wait_until(shown, timeout, 0.01, "a second window")
+        except TimeoutError:
+            if title is None or not seen:
+                raise
+            raise AssertionError(f"no window titled {title!r}; saw {sorted(seen)!r}") from None
 
     def wait_gone(self, window, timeout):
         wait_until(lambda: window not in self.windows(), timeout, 0.01, "the window to close")

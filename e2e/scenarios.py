@@ -6,7 +6,6 @@ import signal
 import time
 
 from desktop import wait_until
-from monitor import Listener
 from program import RECORDS_FILE, TITLE, TONE_FILE, TONE_FILE_SIZE, read_records
 
 DEFAULT_RECORD_LINE = '"...",5,"",'

@@ -29,9 +29,14 @@ class Display:
     # --- windows ----------------------------------------------------------------------------
 
     def windows_of(self, pid):
-        """The visible top-level windows of a process, by id."""
+        """The visible top-level windows of a process, by id, menus and tooltips left out."""
         result = self._run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
-        return [int(w) for w in result.stdout.split()]
+        return [int(w) for w in result.stdout.split() if not self._is_popup(int(w))]
+
+    def _is_popup(self, window):
+        # Menus and tooltips bypass the window manager; windows a person moves do not.
+        result = self._run(["xwininfo", "-id", str(window)], check=False)
+        return b"Override Redirect State: yes" in result.stdout
 
     def title(self, window):
         """The window's title exactly, blanks included."""
@@ -49,10 +54,6 @@ class Display:
             return int(re.search(name + r":\s+(-?\d+)", out).group(1))
         return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"),
                         field("Width"), field("Height"))
-
-    def is_viewable(self, window):
-        result = self._run(["xwininfo", "-id", str(window)], check=False)
-        return result.returncode == 0 and b"IsViewable" in result.stdout
 
     def active_window(self):
         result = self._run(["xdotool", "getactivewindow"], check=False)
@@ -109,7 +110,8 @@ class Display:
 
     def pixels(self, window):
         """The window's pixels as an Image (a PPM read through import)."""
-        data = self._run(["import", "-window", str(window), "-depth", "8", "ppm:-"], timeout=20).stdout
+        data = self._run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
+                         timeout=20).stdout
         return Image.from_ppm(data)
 
 
