@@ -42,6 +42,7 @@ class Context:
         os.mkdir(self.workdir)
         self.shots = []
         self.notes = []
+        self.faults = []
 
     def launch(self, name="ubrin-test"):
         return Program(self.desktop, self.display, self.args.binary, self.workdir, name)
@@ -58,6 +59,12 @@ class Context:
     def docs_shot(self, name, window):
         path = os.path.join(self.args.docs, name + ".png")
         self.shots.append(self.display.screenshot(path, window=window, frame=True))
+
+    def expect(self, condition, fault):
+        """A check that lets the scenario go on, so that one run shows every fault."""
+        if not condition:
+            self.faults.append(fault)
+            print(f"  {self.name}: FAULT: {fault}", flush=True)
 
     def note(self, text):
         self.notes.append(text)
@@ -90,6 +97,8 @@ def run(name, args):
             desktop.start()
             ctx = Context(name, args, desktop)
             SCENARIOS[name](ctx)
+        if ctx.faults:
+            raise AssertionError("; ".join(ctx.faults))
         outcome = "PASS"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"

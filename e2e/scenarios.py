@@ -37,12 +37,16 @@ def check_tone_file(program):
     assert header[:4] == b"RIFF" and header[8:16] == b"WAVEfmt ", f"{TONE_FILE} is no WAV file"
 
 
+def expect_title(ctx, window, expected):
+    title = ctx.display.title(window)
+    ctx.expect(title == expected, f"window title {title!r}, not {expected!r}")
+
+
 def started_program(ctx, name="ubrin-test"):
     """The program with its main window shown, active, and its Start button learnt."""
     program = ctx.launch(name)
     window = program.wait_main_window()
-    title = ctx.display.title(window)
-    assert title == TITLE, f"main window title {title!r}"
+    expect_title(ctx, window, TITLE)
     program.activate()
     program.learn_start_caption()
     return program
@@ -103,9 +107,8 @@ def scenario_false_start(ctx):
     assert time.monotonic() - pressed < SAFE_BEFORE_BEEP, "too slow to press during the wait"
     ctx.display.key("b")
     box = program.wait_other_window(3)
-    title = ctx.display.title(box)
-    assert title == TITLE, f"message box title {title!r}"
     ctx.screenshot("message")
+    expect_title(ctx, box, TITLE)
 
     ok = confirm_message(ctx, program, box)
     program.activate()
@@ -148,9 +151,8 @@ def scenario_reaction(ctx):
              " after hearing it")
 
     dialog = program.wait_other_window(5)
-    title = ctx.display.title(dialog)
     ctx.screenshot("record-dialog")
-    assert title == RECORD_DIALOG_TITLE, f"record dialog title {title!r}"
+    expect_title(ctx, dialog, RECORD_DIALOG_TITLE)
     ctx.display.activate(dialog)
     ctx.display.type_text(NAME)
     ctx.display.key("Return")
@@ -162,6 +164,8 @@ def scenario_reaction(ctx):
         lines = read_records(ctx.decoder, records_path)
         return lines if lines and lines[0].startswith(f'"{NAME}",') else None
     lines = wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
+    # Back to idle once the debounce is over, the measured time on show.
+    program.wait_start_state("Start", 3)
     ctx.screenshot("stored")
     name, delay, date, mode = lines[0].split(",")
     assert mode == '"Rapide"', f"mode {mode!r}"
@@ -185,8 +189,7 @@ def scenario_timeout(ctx):
     after = time.monotonic() - onset
     ctx.note(f"time-out message {after:.3f} s after the beep")
     ctx.screenshot("message")
-    title = ctx.display.title(box)
-    assert title == TITLE, f"message box title {title!r}"
+    expect_title(ctx, box, TITLE)
     assert 4.8 <= after <= 5.4, f"time-out message {after:.3f} s after the beep"
 
     confirm_message(ctx, program, box)
@@ -249,7 +252,7 @@ def scenario_windows(ctx):
 
     display.key("alt+r")
     records = program.wait_other_window(5)
-    assert display.title(records) == RECORDS_TITLE, f"records title {display.title(records)!r}"
+    expect_title(ctx, records, RECORDS_TITLE)
     ctx.docs_shot("records", records)
     display.activate(records)
     display.key("alt+F4")
@@ -258,7 +261,7 @@ def scenario_windows(ctx):
     program.activate()
     display.key("F1")
     help_window = program.wait_other_window(5)
-    assert display.title(help_window) == HELP_TITLE, f"help title {display.title(help_window)!r}"
+    expect_title(ctx, help_window, HELP_TITLE)
     ctx.docs_shot("help", help_window)
     display.activate(help_window)
     display.key("alt+F4")
@@ -268,7 +271,7 @@ def scenario_windows(ctx):
     display.key("alt+question")
     display.key("p")
     about = program.wait_other_window(5)
-    assert display.title(about) == ABOUT_TITLE, f"About title {display.title(about)!r}"
+    expect_title(ctx, about, ABOUT_TITLE)
     ctx.docs_shot("about", about)
     # The version label "Ubrin Test V1.08" reveals the scrolling history.
     g = display.geometry(about)
