@@ -105,6 +105,8 @@ class Display:
         args = ["import", "-window", str(window) if window else "root"]
         if frame:
             args.append("-frame")
+        # No time stamps: the same picture gives the same file.
+        args += ["-define", "png:exclude-chunks=date,time"]
         self._run(args + [path], timeout=20)
         return path
 
