@@ -238,6 +238,12 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A disabled window takes no input, its close button included: the open secondary window
+    // has to be closed first.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Form_Unload();
 }
@@ -409,7 +415,9 @@ void Form1::letEventsRun(std::optional<TimePoint> wakeAt)
 
 void Form1::aff_aide()
 {
-    m_affRecor.get().aff_aide();
+    FormAffRecor &window = m_affRecor.get();
+    window.aff_aide();
+    LazyWindow<FormAffRecor>::activate(window);
 }
 
 void Form1::showRecordRow(int rank, const ShownTexts &texts)
@@ -422,7 +430,9 @@ void Form1::Record_Click()
     if (m_keeper) {
         m_keeper->record_Valeur();
     }
-    m_affRecor.get().showRecords();
+    FormAffRecor &window = m_affRecor.get();
+    window.showRecords();
+    LazyWindow<FormAffRecor>::activate(window);
 }
 
 void Form1::aide_Click()

@@ -239,6 +239,7 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), caption);
         QVERIFY2(!form.isEnabled(), "the main window waits for the window to close");
+        QVERIFY2(!form.close(), "a disabled main window cannot be closed");
         window->close();
         QVERIFY(form.isEnabled());
     }
