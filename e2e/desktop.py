@@ -151,8 +151,8 @@ class Desktop:
                 key, _, value = line[len("export "):].partition("=")
                 self.pulse[key] = value.strip("'")
         self._tell_reaper("pulse", f"{self.pulse_script} {self.pulse['PULSE_SESSION_DIR']}")
-        self.env["PULSE_SERVER"] = self.pulse["PULSE_SERVER"]
-        self.env["PULSE_COOKIE"] = self.pulse["PULSE_COOKIE"]
+        # What a client needs (server, cookie, client config); the rest describes the session.
+        self.env.update({k: v for k, v in self.pulse.items() if not k.startswith("PULSE_SESSION_")})
 
     @property
     def monitor_source(self):

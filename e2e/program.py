@@ -108,9 +108,11 @@ class Program:
 
     def learn_start_caption(self):
         """Notes how "Start" looks on an enabled button, to tell the button's states apart."""
-        self._start_ink = self.start_button_ink()
-        if self._start_ink < 10:
-            raise AssertionError("the Start button shows no caption")
+        def painted():
+            # The window may map before its first paint.
+            ink = self.start_button_ink()
+            return ink if ink >= 10 else None
+        self._start_ink = wait_until(painted, 3, 0.02, "the Start button's caption")
         return self._start_ink
 
     def start_button_state(self):
@@ -126,10 +128,6 @@ class Program:
         wait_until(lambda: self.start_button_state() == state, timeout, 0.01,
                    f"the Start button to show {state!r}")
         return time.monotonic()
-
-    def press_start_button(self, button=1):
-        """A mouse press on the Start button, released at once."""
-        self.display.click_at(*self.start_button_centre(), button=button)
 
 
 def read_records(decoder, path):

@@ -75,12 +75,6 @@ class Display:
         """Presses and releases keys on whatever window holds the keyboard."""
         self._run(["xdotool", "key", *keys])
 
-    def key_down(self, key):
-        self._run(["xdotool", "keydown", key])
-
-    def key_up(self, key):
-        self._run(["xdotool", "keyup", key])
-
     def type_text(self, text):
         self._run(["xdotool", "type", "--delay", "30", text], timeout=30)
 
