@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
+#include "PulseToneOutput.h"
 #include "RandomSource.h"
 #include "RecordsAccess.h"
 #include "RecordsKeeper.h"
@@ -12,6 +13,7 @@
 #include "SingleInstance.h"
 #include "SystemColors.h"
 #include "TestClock.h"
+#include "ToneFile.h"
 #include "ToneOutput.h"
 #include "Twips.h"
 
@@ -58,7 +60,9 @@ Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
         m_deps.random = m_ownRandom.get();
     }
     if (!m_deps.tone) {
-        m_ownTone = std::make_unique<SilentToneOutput>(*m_deps.clock);
+        auto pulse = std::make_unique<PulseToneOutput>();
+        m_pulse = pulse.get();
+        m_ownTone = std::move(pulse);
         m_deps.tone = m_ownTone.get();
     }
     if (!m_deps.records) {
@@ -226,13 +230,20 @@ void Form1::Form_Load()
         endProgramNow(0);
     }
     makeTopmost(this);
+    if (const auto failure = Constuction_Sound(3000, 3000)) {
+        MsgBox(*failure);
+        endProgramNow(1);
+    }
+    if (m_pulse) {
+        m_pulse->loadTone(QString::fromUtf16(toneFileName));
+    }
     m_options.setStartValues();
     m_controller->restart();
 }
 
 void Form1::Form_Unload()
 {
-    QFile::remove(QString::fromUtf16(TestController::toneFileName));
+    deleteToneFile();
     endProgramNow(0);
 }
 

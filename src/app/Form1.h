@@ -24,6 +24,7 @@ class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
 class RecordsKeeper;
+class PulseToneOutput;
 class SingleInstance;
 class TestClock;
 class ToneOutput;
@@ -110,6 +111,8 @@ private:
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
     /// The records when the window keeps its own, for the Records menu's refresh.
     RecordsKeeper *m_keeper = nullptr;
+    /// The sound output when the window plays through its own.
+    PulseToneOutput *m_pulse = nullptr;
 
     WaitRangeOptions m_options;
     std::unique_ptr<TestController> m_controller;
