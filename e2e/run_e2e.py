@@ -17,6 +17,8 @@ import sys
 import time
 import traceback
 
+# The suite runs from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import Desktop, SetupError  # noqa: E402
