@@ -22,8 +22,12 @@ constexpr uid_t nobody = 65534;
 
 /// The child: the main window's start-up in the current directory, with the message box and the
 /// program's end reported on stdout instead of shown and done.
-int childMain(int argc, char *argv[])
+int childMain(int argc, char *argv[], bool asNobody)
 {
+    // Dropped here rather than before the exec: the build tree may lie where nobody cannot reach.
+    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        return 100;
+    }
     QApplication app(argc, argv);
     setMessageBoxHandlerForTesting([](const QString &text) {
         std::printf("message %s\n", text.toUtf8().toBase64().constData());
@@ -99,14 +103,11 @@ void TestStartupFailures::toneFileCannotBeBuilt()
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(folder);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments{QStringLiteral("--start-up")};
     if (dropPrivileges) {
-        child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
-                std::_Exit(100);
-            }
-        });
+        arguments << QStringLiteral("--as-nobody");
     }
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-up")});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     // A message box that really opened would wait for a click that never comes.
     QVERIFY2(child.waitForFinished(30000), "the start-up hung");
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -125,8 +126,8 @@ void TestStartupFailures::toneFileCannotBeBuilt()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && QByteArrayView(argv[1]) == "--start-up") {
-        return childMain(argc, argv);
+    if (argc >= 2 && QByteArrayView(argv[1]) == "--start-up") {
+        return childMain(argc, argv, argc == 3 && QByteArrayView(argv[2]) == "--as-nobody");
     }
     QCoreApplication app(argc, argv);
     TestStartupFailures test;
