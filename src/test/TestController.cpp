@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 // The wait sleeps until this long before its deadline, then spins to be on time.
 constexpr auto spinMargin = 2ms;
+// The sound output is woken this long before the beep: long enough for its stream to settle,
+// short enough that a long wait does not keep it busy on silence.
+constexpr auto warmUpLead = 1s;
 // Even a six-hour wait wakes this often, so a changed wall clock cannot make us miss the end of
 // the day by much.
 constexpr auto longestSleep = 1s;
@@ -107,17 +110,26 @@ void TestController::falseStart()
     m_messageUp = false;
 }
 
-std::optional<TimePoint> TestController::wakeTime() const
+TimePoint TestController::due() const
 {
-    const TimePoint now = m_clock.now();
     const TimePoint deadline = m_tempsDepart + toMicroseconds(m_tempsCible);
     const double toEndOfDay = endOfDaySeconds - m_clock.secondsSinceMidnight();
-    const TimePoint endOfDay = now + toMicroseconds(std::max(0.0, toEndOfDay));
-    const TimePoint due = std::min(deadline, endOfDay);
+    const TimePoint endOfDay = m_clock.now() + toMicroseconds(std::max(0.0, toEndOfDay));
+    return std::min(deadline, endOfDay);
+}
+
+std::optional<TimePoint> TestController::wakeTime(bool warmedUp) const
+{
+    const TimePoint now = m_clock.now();
+    const TimePoint due = this->due();
     if (due - now <= spinMargin) {
         return std::nullopt;
     }
-    return std::min(due - spinMargin, now + longestSleep);
+    TimePoint wake = std::min(due - spinMargin, now + longestSleep);
+    if (!warmedUp) {
+        wake = std::min(wake, due - warmUpLead);
+    }
+    return wake;
 }
 
 void TestController::TimerHasard()
@@ -125,11 +137,15 @@ void TestController::TimerHasard()
     const double r = m_random.next();
     m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
     m_tempsDepart = m_clock.now();
-    m_tone.warmUp();
 
+    bool warmedUp = false;
     for (;;) {
+        if (!warmedUp && due() - m_clock.now() <= warmUpLead) {
+            m_tone.warmUp();
+            warmedUp = true;
+        }
         // temps_cible and temps_depart are read afresh: a nested restart zeroes them.
-        m_view.letEventsRun(wakeTime());
+        m_view.letEventsRun(wakeTime(warmedUp));
         const TimePoint current = m_clock.now();
         const bool endOfDay = m_clock.secondsSinceMidnight() >= endOfDaySeconds;
         const double elapsed = secondsBetween(m_tempsDepart, current);

@@ -68,7 +68,9 @@ public:
 private:
     void falseStart();
     /// Where the wait loop should sleep until, or nothing when it must only spin.
-    std::optional<TimePoint> wakeTime() const;
+    std::optional<TimePoint> wakeTime(bool warmedUp) const;
+    /// When the wait ends: its drawn length, or the end of the day if that comes first.
+    TimePoint due() const;
 
     MainView &m_view;
     const TestClock &m_clock;

@@ -60,7 +60,11 @@ class FakeTone final : public ToneOutput
 {
 public:
     explicit FakeTone(const ManualClock &clock) : m_clock(clock) {}
-    void warmUp() override { ++warmUps; }
+    void warmUp() override
+    {
+        ++warmUps;
+        warmedAt.push_back(m_clock.now());
+    }
     TimePoint sndPlaySoundA(const QString &name, unsigned flags) override
     {
         playedNames.append(name);
@@ -76,6 +80,7 @@ public:
     unsigned lastFlags = 0;
     QStringList playedNames;
     std::vector<TimePoint> playedAt;
+    std::vector<TimePoint> warmedAt;
 
 private:
     const ManualClock &m_clock;

@@ -149,6 +149,27 @@ private slots:
         QCOMPARE(b.controller.etat_chrono(), 0);
     }
 
+    void soundWokenASecondBeforeTheBeep_data()
+    {
+        QTest::addColumn<double>("r");
+        QTest::addColumn<int>("warmAfterMs");
+        QTest::newRow("7 s wait") << 0.5 << 6000;
+        QTest::newRow("1.6 s wait") << 0.05 << 600;
+        QTest::newRow("wait under a second and a half") << 0.01 << 120;
+    }
+    void soundWokenASecondBeforeTheBeep()
+    {
+        QFETCH(double, r);
+        QFETCH(int, warmAfterMs);
+        Bench b;
+        const TimePoint start = b.startWith(r);
+        QCOMPARE(b.tone.warmUps, 1);
+        const auto warmedAfter = b.tone.warmedAt.at(0) - start;
+        QVERIFY(warmedAfter >= std::chrono::milliseconds(warmAfterMs) - 1ms);
+        QVERIFY(warmedAfter <= std::chrono::milliseconds(warmAfterMs) + 1ms);
+        QCOMPARE(b.tone.playedNames.size(), 1);
+    }
+
     void falseStartCancelsTheWaitFromInside()
     {
         Bench b;
