@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #ifdef UBRIN_BENCH_TIMESTAMPS
-#include <cstdio>
+#include "BenchProbes.h"
 #endif
 
 namespace ubrin {
@@ -82,6 +82,10 @@ void TestController::temps_stop()
     m_view.stopTimeoutTimer();
     if (m_bipDonne == 1) {
         const TimePoint now = m_clock.now();
+#ifdef UBRIN_BENCH_TIMESTAMPS
+        std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld\n", bench::micros(now),
+                     bench::micros(now - m_tempsBip));
+#endif
         if (now < m_tempsBip) {
             // Pressed before the tone could reach the ear: that is no reaction time.
             falseStart();
@@ -123,8 +127,16 @@ std::optional<TimePoint> TestController::wakeTime() const
 void TestController::TimerHasard()
 {
     const double r = m_random.next();
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    m_tempsCible = bench::drawnWait(r, m_options.tempHasard());
+#else
     m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
+#endif
     m_tempsDepart = m_clock.now();
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    std::fprintf(stderr, "bench-wait depart_us=%lld cible_us=%lld\n", bench::micros(m_tempsDepart),
+                 bench::micros(toMicroseconds(m_tempsCible)));
+#endif
     m_tone.warmUp();
 
     for (;;) {
@@ -149,12 +161,11 @@ void TestController::TimerHasard()
     m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
     m_bipDonne = 1;
 #ifdef UBRIN_BENCH_TIMESTAMPS
-    std::fprintf(
-        stderr, "bench-beep late_us=%lld onset_after_step_us=%lld\n",
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(step - drawn).count()),
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(m_tempsBip - step).count()));
+    std::fprintf(stderr,
+                 "bench-beep late_us=%lld onset_after_step_us=%lld drawn_us=%lld step_us=%lld "
+                 "bip_us=%lld\n",
+                 bench::micros(step - drawn), bench::micros(m_tempsBip - step),
+                 bench::micros(drawn), bench::micros(step), bench::micros(m_tempsBip));
 #endif
 }
 
