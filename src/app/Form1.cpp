@@ -5,6 +5,7 @@
 #include "ProgramEnd.h"
 #include "RandomSource.h"
 #include "RecordsAccess.h"
+#include "RecordsKeeper.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
 #include "TestClock.h"
@@ -65,7 +66,11 @@ Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
         m_deps.tone = m_ownTone.get();
     }
     if (!m_deps.records) {
-        m_ownRecords = std::make_unique<NoRecords>();
+        RecordsKeeper::Setup setup;
+        setup.mainWindow = this;
+        setup.modeTest = [this] { return m_options.modeTest(); };
+        setup.showTexts = [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); };
+        m_ownRecords = std::make_unique<RecordsKeeper>(std::move(setup));
         m_deps.records = m_ownRecords.get();
     }
     m_controller = std::make_unique<TestController>(TestController::Collaborators{
@@ -404,6 +409,8 @@ void Form1::letEventsRun(std::optional<TimePoint> wakeAt)
 }
 
 void Form1::aff_aide() {}
+
+void Form1::showRecordRow(int, const ShownTexts &) {}
 
 void Form1::Record_Click() {}
 

@@ -18,6 +18,7 @@ class QTimer;
 namespace ubrin {
 
 class RandomSource;
+struct ShownTexts;
 class RecordsAccess;
 class SingleInstance;
 class TestClock;
@@ -85,6 +86,8 @@ private:
     /// Key preview: every key reaches the window before the Start button.
     bool handleKey(QKeyEvent *event);
 
+    /// record_Valeur's texts for one rank, into the records window's labels.
+    void showRecordRow(int rank, const ShownTexts &texts);
     void Record_Click();
     void aide_Click();
     void a_propos_Click();

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +32,12 @@ class Form1Test : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The window keeps its records file in the current directory.
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+    }
     void init()
     {
         m_messages.clear();
@@ -200,6 +207,7 @@ private slots:
     }
 
 private:
+    QTemporaryDir m_dir;
     QStringList m_messages;
 };
 

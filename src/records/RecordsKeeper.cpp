@@ -1,0 +1,71 @@
+#include "RecordsKeeper.h"
+
+#include "MessageBox.h"
+
+#include <QWidget>
+
+namespace ubrin {
+
+RecordsKeeper::RecordsKeeper(Setup setup)
+    : m_mainWindow(setup.mainWindow), m_modeTest(std::move(setup.modeTest)),
+      m_today(std::move(setup.today)),
+      m_store(std::move(setup.filePath), std::move(setup.showTexts)), m_dialog([this] {
+          return new FormInRecor(m_mainWindow.data(),
+                                 [this](const QString &name) { confirmName(name); });
+      })
+{
+}
+
+std::optional<double> RecordsKeeper::rank5LoadedTime() const
+{
+    return m_store.table().rank(RecordTable::rankCount).loadedTime;
+}
+
+void RecordsKeeper::load_Record()
+{
+    m_store.load_Record();
+}
+
+bool RecordsKeeper::isRecordDialogVisible()
+{
+    return m_dialog.get().isVisible();
+}
+
+void RecordsKeeper::App_FormInRecor(double delaiRecord)
+{
+    m_delaiRecord = delaiRecord;
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(false);
+    }
+    FormInRecor &dialog = m_dialog.show();
+    // The main window is disabled: the name box must have the keyboard.
+    dialog.activateWindow();
+}
+
+void RecordsKeeper::record_Valeur()
+{
+    m_store.record_Valeur();
+}
+
+void RecordsKeeper::confirmName(const QString &name)
+{
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(true);
+        m_mainWindow->show();
+    }
+    const NewRecord entry{m_delaiRecord, name, m_today ? m_today() : QDate::currentDate(),
+                          m_modeTest ? m_modeTest() : QString()};
+    const SaveOutcome outcome = m_store.sov_record(entry);
+    if (outcome.ok()) {
+        m_dialog.unload();
+        return;
+    }
+    // The time is still pending: keep the dialog and its name up, and the main window locked,
+    // so that OK can try again once the cause is fixed.
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(false);
+    }
+    MsgBox(saveFailureMessage(outcome), m_dialog.loaded());
+}
+
+} // namespace ubrin

@@ -1,0 +1,323 @@
+#include "RecordsLineFormat.h"
+
+#include "RecordTable.h"
+#include "Windows1252.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace ubrin {
+
+namespace {
+
+constexpr char quote = '"';
+constexpr char dateMark = '#';
+constexpr char comma = ',';
+constexpr char cr = '\r';
+constexpr char lf = '\n';
+
+// ---- writing ----
+
+QByteArray formattedText(const QString &text)
+{
+    // Names cannot hold a double quote (the name box refuses it), but a date's text comes from the
+    // user's locale: never let a character end the text early or fall outside the code page.
+    QByteArray bytes = windows1252::encodeLossy(text);
+    bytes.replace(quote, '?');
+    return quote + bytes + quote;
+}
+
+QByteArray formattedNumber(double number)
+{
+    return QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+QByteArray formattedDate(const QDate &date)
+{
+    return dateMark + QByteArray::number(date.year()).rightJustified(4, '0') + '-' +
+           QByteArray::number(date.month()).rightJustified(2, '0') + '-' +
+           QByteArray::number(date.day()).rightJustified(2, '0') + dateMark;
+}
+
+struct FormattedCell
+{
+    QByteArray operator()(std::monostate) const { return {}; }
+    QByteArray operator()(const QString &text) const { return formattedText(text); }
+    QByteArray operator()(double number) const { return formattedNumber(number); }
+    QByteArray operator()(const QDate &date) const { return formattedDate(date); }
+};
+
+QByteArray formattedCell(const RecordCell &cell)
+{
+    return std::visit(FormattedCell{}, cell);
+}
+
+QByteArray formattedTime(const std::optional<double> &time)
+{
+    return time ? formattedNumber(*time) : QByteArray();
+}
+
+// ---- reading ----
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// A decimal number as we write it: sign, digits with at most one ".", optional exponent.
+std::optional<double> parsedNumber(QByteArrayView token)
+{
+    qsizetype i = 0;
+    const auto digitsFrom = [&token](qsizetype at) {
+        qsizetype end = at;
+        while (end < token.size() && isDigit(token[end])) {
+            ++end;
+        }
+        return end - at;
+    };
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+        ++i;
+    }
+    qsizetype mantissaDigits = digitsFrom(i);
+    i += mantissaDigits;
+    if (i < token.size() && token[i] == '.') {
+        const qsizetype fraction = digitsFrom(i + 1);
+        mantissaDigits += fraction;
+        i += 1 + fraction;
+    }
+    if (mantissaDigits == 0) {
+        return std::nullopt;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+            ++i;
+        }
+        const qsizetype exponentDigits = digitsFrom(i);
+        if (exponentDigits == 0) {
+            return std::nullopt;
+        }
+        i += exponentDigits;
+    }
+    if (i != token.size()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = token.toByteArray().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// yyyy-mm-dd, a real calendar day.
+std::optional<QDate> parsedDate(QByteArrayView token)
+{
+    if (token.size() != 10 || token[4] != '-' || token[7] != '-') {
+        return std::nullopt;
+    }
+    const auto number = [&token](qsizetype at, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            if (!isDigit(token[i])) {
+                return -1;
+            }
+            value = value * 10 + (token[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+/// Takes comma-separated fields one after the other; a line end is only one more separator.
+class FieldReader
+{
+public:
+    explicit FieldReader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    /// The next field, or nothing once a field could not be read.
+    std::optional<RecordCell> next()
+    {
+        if (m_failed) {
+            return std::nullopt;
+        }
+        std::optional<RecordCell> cell = readField();
+        if (!cell) {
+            m_failed = true;
+        }
+        return cell;
+    }
+
+    /// Ends the reading: every later field fails.
+    void stop() { m_failed = true; }
+
+private:
+    std::optional<RecordCell> readField()
+    {
+        skipBlanks();
+        if (atEnd()) {
+            // Only a field that a comma has opened may be empty at the very end.
+            if (!m_afterComma) {
+                return std::nullopt;
+            }
+            m_afterComma = false;
+            return RecordCell{};
+        }
+        std::optional<RecordCell> cell;
+        const char first = m_bytes[m_pos];
+        if (first == quote) {
+            const std::optional<QByteArrayView> inside = enclosed(quote);
+            if (inside) {
+                cell = windows1252::decode(*inside);
+            }
+        } else if (first == dateMark) {
+            const std::optional<QByteArrayView> inside = enclosed(dateMark);
+            if (const std::optional<QDate> date = inside ? parsedDate(*inside) : std::nullopt) {
+                cell = *date;
+            }
+        } else {
+            cell = bareField();
+        }
+        if (!cell || !endOfField()) {
+            return std::nullopt;
+        }
+        return cell;
+    }
+
+    /// The bytes up to the next mark, the marks consumed; nothing if the mark never closes.
+    std::optional<QByteArrayView> enclosed(char mark)
+    {
+        const qsizetype close = m_bytes.indexOf(mark, m_pos + 1);
+        if (close < 0) {
+            return std::nullopt;
+        }
+        const QByteArrayView inside = m_bytes.sliced(m_pos + 1, close - m_pos - 1);
+        m_pos = close + 1;
+        skipBlanks();
+        return inside;
+    }
+
+    /// An unquoted field: empty, or a number.
+    std::optional<RecordCell> bareField()
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && m_bytes[m_pos] != comma && m_bytes[m_pos] != cr &&
+               m_bytes[m_pos] != lf) {
+            ++m_pos;
+        }
+        QByteArrayView token = m_bytes.sliced(start, m_pos - start);
+        while (!token.isEmpty() && isBlank(token.back())) {
+            token.chop(1);
+        }
+        if (token.isEmpty()) {
+            return RecordCell{};
+        }
+        if (const std::optional<double> number = parsedNumber(token)) {
+            return *number;
+        }
+        return std::nullopt;
+    }
+
+    /// Consumes what ends a field: a comma, a line end (CR LF, CR or LF) or the end of the bytes.
+    bool endOfField()
+    {
+        m_afterComma = false;
+        if (atEnd()) {
+            return true;
+        }
+        switch (m_bytes[m_pos]) {
+        case comma:
+            ++m_pos;
+            m_afterComma = true;
+            return true;
+        case cr:
+            ++m_pos;
+            if (!atEnd() && m_bytes[m_pos] == lf) {
+                ++m_pos;
+            }
+            return true;
+        case lf:
+            ++m_pos;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void skipBlanks()
+    {
+        while (!atEnd() && isBlank(m_bytes[m_pos])) {
+            ++m_pos;
+        }
+    }
+
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    bool m_afterComma = false;
+    bool m_failed = false;
+};
+
+} // namespace
+
+QByteArray formatRecordLines(const RecordTable &table)
+{
+    QByteArray bytes;
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        const RecordRank &rank = table.rank(r);
+        bytes += formattedCell(rank.name) + comma + formattedTime(rank.timeToSave) + comma +
+                 formattedCell(rank.date) + comma + formattedCell(rank.mode) + cr + lf;
+    }
+    return bytes;
+}
+
+FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
+{
+    FieldReader reader(plain);
+    FieldReading reading;
+    const auto take = [&reader, &reading](RecordCell &column) {
+        std::optional<RecordCell> cell = reader.next();
+        if (cell) {
+            column = std::move(*cell);
+            ++reading.fieldsRead;
+        }
+    };
+    // A time column takes a number or nothing: a text or a date there could not be compared.
+    const auto takeTime = [&reader, &reading](std::optional<double> &column) {
+        const std::optional<RecordCell> cell = reader.next();
+        if (!cell) {
+            return;
+        }
+        if (isEmptyCell(*cell)) {
+            column.reset();
+        } else if (const double *number = std::get_if<double>(&*cell)) {
+            column = *number;
+        } else {
+            reader.stop();
+            return;
+        }
+        ++reading.fieldsRead;
+    };
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        RecordRank &rank = table.rank(r);
+        take(rank.name);
+        takeTime(rank.loadedTime);
+        take(rank.date);
+        take(rank.mode);
+        rank.timeToSave = rank.loadedTime;
+    }
+    return reading;
+}
+
+} // namespace ubrin

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace ubrin {
+
+class RecordTable;
+
+/// How far a reading of the records file got.
+struct FieldReading
+{
+    static constexpr int fieldCount = 20;
+    /// Fields taken into the table, 0 to fieldCount; the reading stops at the first field that it
+    /// cannot take.
+    int fieldsRead = 0;
+    bool complete() const { return fieldsRead == fieldCount; }
+};
+
+/// The plain records file for table: five lines of name, time to save, date and mode, rank 1
+/// first, each ended by CR LF, in Windows-1252. Texts go between double quotes as they are, numbers
+/// in the shortest form that reads back the same with "." as separator, dates as #yyyy-mm-dd#, an
+/// empty cell as an empty field.
+QByteArray formatRecordLines(const RecordTable &table);
+
+/// Reads twenty fields from a plain records file into the name, loaded time, date and mode of
+/// ranks 1 to 5, four per rank. Commas and line ends both end a field, so the lines may hold any
+/// number of fields. A field that cannot be read (the end of the bytes, a text or a date in the
+/// time column, anything malformed) ends the reading: the fields it did not reach keep their
+/// values. Every rank's time to save then takes its loaded time.
+FieldReading readRecordFields(QByteArrayView plain, RecordTable &table);
+
+} // namespace ubrin

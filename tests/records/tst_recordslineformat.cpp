@@ -1,0 +1,217 @@
+#include "RecordTable.h"
+#include "RecordsLineFormat.h"
+#include "RecordsTestTables.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace ubrin;
+using namespace ubrin::testing;
+
+class TestRecordsLineFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultEntriesMake65Bytes();
+    void writesEachKindOfCell_data();
+    void writesEachKindOfCell();
+    void readsTwentyFields_data();
+    void readsTwentyFields();
+    void roundTripsEveryKindOfCell();
+};
+
+namespace {
+const QByteArray defaultLine("\"...\",5,\"\",\r\n");
+
+/// The table as a previous load left it; reads that stop early must leave these in place.
+RecordTable previousTable()
+{
+    RecordTable table;
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        RecordRank &rank = table.rank(r);
+        rank.name = QStringLiteral("old");
+        rank.loadedTime = 9.0;
+        rank.timeToSave = 9.0;
+        rank.date = QStringLiteral("old");
+        rank.mode = QStringLiteral("old");
+    }
+    return table;
+}
+
+QString oldRank()
+{
+    return QStringLiteral("t:old n:9 t:old t:old");
+}
+} // namespace
+
+void TestRecordsLineFormat::defaultEntriesMake65Bytes()
+{
+    RecordTable table;
+    table.setDefaultEntries();
+    const QByteArray bytes = formatRecordLines(table);
+    QCOMPARE(bytes.size(), 65);
+    QCOMPARE(bytes, defaultLine.repeated(5));
+    QCOMPARE(bytes.left(13), QByteArray::fromHex("222E2E2E222C352C22222C0D0A"));
+}
+
+void TestRecordsLineFormat::writesEachKindOfCell_data()
+{
+    QTest::addColumn<RecordCell>("name");
+    QTest::addColumn<std::optional<double>>("time");
+    QTest::addColumn<RecordCell>("date");
+    QTest::addColumn<RecordCell>("mode");
+    QTest::addColumn<QByteArray>("line");
+
+    const RecordCell rapide(QStringLiteral("Rapide"));
+    QTest::newRow("name with a comma, inserted date between # signs")
+        << RecordCell(QStringLiteral("Dupont, J")) << std::optional<double>(1.234)
+        << RecordCell(QDate(2003, 10, 9)) << rapide
+        << QByteArray("\"Dupont, J\",1.234,#2003-10-09#,\"Rapide\"\r\n");
+    QTest::newRow("moved date in quotes")
+        << RecordCell(QStringLiteral("Zoé")) << std::optional<double>(0.25)
+        << RecordCell(QStringLiteral("09/10/2003")) << rapide
+        << QByteArray("\"Zo\xE9\",0.25,\"09/10/2003\",\"Rapide\"\r\n");
+    QTest::newRow("Réelle in Windows-1252")
+        << RecordCell(QStringLiteral("Lu")) << std::optional<double>(2.0)
+        << RecordCell(QDate(2024, 1, 31)) << RecordCell(QStringLiteral("Réelle"))
+        << QByteArray("\"Lu\",2,#2024-01-31#,\"R\xE9"
+                      "elle\"\r\n");
+    QTest::newRow("empty mode, empty time")
+        << RecordCell(QStringLiteral(" ")) << std::optional<double>() << RecordCell(QString())
+        << RecordCell() << QByteArray("\" \",,\"\",\r\n");
+    QTest::newRow("a number where a text is expected")
+        << RecordCell(5.0) << std::optional<double>(0.1 + 0.2) << RecordCell() << RecordCell(3.0)
+        << QByteArray("5,0.30000000000000004,,3\r\n");
+    QTest::newRow("date text that the code page lacks")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QStringLiteral("٩/١٠\"")) << rapide
+        << QByteArray("\"x\",1,\"?/???\",\"Rapide\"\r\n");
+}
+
+void TestRecordsLineFormat::writesEachKindOfCell()
+{
+    QFETCH(RecordCell, name);
+    QFETCH(std::optional<double>, time);
+    QFETCH(RecordCell, date);
+    QFETCH(RecordCell, mode);
+    QFETCH(QByteArray, line);
+
+    RecordTable table;
+    table.setDefaultEntries();
+    RecordRank &rank = table.rank(3);
+    rank.name = name;
+    rank.timeToSave = time;
+    rank.loadedTime = 99.0; // a save writes the time to save, never the loaded time
+    rank.date = date;
+    rank.mode = mode;
+    QCOMPARE(formatRecordLines(table), defaultLine.repeated(2) + line + defaultLine.repeated(2));
+}
+
+void TestRecordsLineFormat::readsTwentyFields_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("fieldsRead");
+    QTest::addColumn<QStringList>("ranks");
+
+    const QByteArray five = "\"A\",1.5,#2003-10-09#,\"Rapide\"\r\n"
+                            "\"B, b\",2,\"09/10/2003\",\"R\xE9"
+                            "elle\"\r\n"
+                            "\" \",3,\"\",\r\n"
+                            "\"...\",5,\"\",\r\n"
+                            "\"E\",.5e1,,\"Rapide\"\r\n";
+    const QStringList fiveRanks = {
+        QStringLiteral("t:A n:1.5 d:2003-10-09 t:Rapide"),
+        QStringLiteral("t:B, b n:2 t:09/10/2003 t:Réelle"),
+        QStringLiteral("t:  n:3 t: -"),
+        QStringLiteral("t:... n:5 t: -"),
+        QStringLiteral("t:E n:5 - t:Rapide"),
+    };
+    QTest::newRow("five lines") << five << 20 << fiveRanks;
+    QTest::newRow("more than five lines: only the first twenty fields")
+        << five + "\"F\",6,,\r\n\"G\",7,,\r\n"
+        << 20 << fiveRanks;
+    QTest::newRow("lines of other lengths: a line end is only a separator")
+        << QByteArray("\"A\",1\r\n#2003-10-09#,\"Rapide\",\"B\"\n2,\"x\"\r\"y\",\"C\",3,,,\"D\",4,"
+                      ",,\"E\"\r\n5,,,")
+        << 20
+        << QStringList{QStringLiteral("t:A n:1 d:2003-10-09 t:Rapide"),
+                       QStringLiteral("t:B n:2 t:x t:y"), QStringLiteral("t:C n:3 - -"),
+                       QStringLiteral("t:D n:4 - -"), QStringLiteral("t:E n:5 - -")};
+    QTest::newRow("blanks around fields")
+        << QByteArray(" \"A\" , 1.5 ,#2003-10-09#\t,\"x\"\r\n") + five.mid(five.indexOf('\n') + 1)
+        << 20 << QStringList{QStringLiteral("t:A n:1.5 d:2003-10-09 t:x")} + fiveRanks.mid(1);
+    QTest::newRow("cut short in the third line")
+        << five.left(five.indexOf("\" \",3")) + "\" \"" << 9
+        << QStringList{fiveRanks[0], fiveRanks[1], QStringLiteral("t:  n:9 t:old t:old"), oldRank(),
+                       oldRank()};
+    QTest::newRow("nineteen fields and a line end")
+        << five.left(five.lastIndexOf(",\"Rapide\"")) + "\r\n"
+        << 19 << fiveRanks.mid(0, 4) + QStringList{QStringLiteral("t:E n:5 - t:old")};
+    QTest::newRow("empty file") << QByteArray() << 0
+                                << QStringList{oldRank(), oldRank(), oldRank(), oldRank(),
+                                               oldRank()};
+    QTest::newRow("unclosed quote") << QByteArray("\"A\",1,\"no end") << 2
+                                    << QStringList{QStringLiteral("t:A n:1 t:old t:old"), oldRank(),
+                                                   oldRank(), oldRank(), oldRank()};
+    QTest::newRow("a day that does not exist")
+        << QByteArray("\"A\",1,#2003-02-30#,\"x\"\r\n") << 2
+        << QStringList{QStringLiteral("t:A n:1 t:old t:old"), oldRank(), oldRank(), oldRank(),
+                       oldRank()};
+    QTest::newRow("a text as time ends the reading")
+        << QByteArray("\"A\",\"fast\",,\"x\"\r\n") << 1
+        << QStringList{QStringLiteral("t:A n:9 t:old t:old"), oldRank(), oldRank(), oldRank(),
+                       oldRank()};
+    QTest::newRow("not a finite number") << QByteArray("\"A\",nan,,\r\n\"B\",1e999,,\r\n") << 1
+                                         << QStringList{QStringLiteral("t:A n:9 t:old t:old"),
+                                                        oldRank(), oldRank(), oldRank(), oldRank()};
+    QTest::newRow("text after a closing quote")
+        << QByteArray("\"A\"x,1,,\r\n") << 0
+        << QStringList{oldRank(), oldRank(), oldRank(), oldRank(), oldRank()};
+    QTest::newRow("garbage") << QByteArray("\x01\xFF\x80zz,,\"\x00\x85", 9) << 0
+                             << QStringList{oldRank(), oldRank(), oldRank(), oldRank(), oldRank()};
+}
+
+void TestRecordsLineFormat::readsTwentyFields()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, fieldsRead);
+    QFETCH(QStringList, ranks);
+
+    RecordTable table = previousTable();
+    QCOMPARE(readRecordFields(plain, table).fieldsRead, fieldsRead);
+    QCOMPARE(describeRanks(table), ranks);
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        QCOMPARE(table.rank(r).timeToSave, table.rank(r).loadedTime);
+    }
+}
+
+void TestRecordsLineFormat::roundTripsEveryKindOfCell()
+{
+    const QList<double> times = {1.0 / 3.0, 0.1 + 0.2, 1e-7, 4.999999999999999, 0.0};
+    RecordTable written;
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        RecordRank &rank = written.rank(r);
+        rank.timeToSave = times.at(r - 1);
+    }
+    written.rank(1).name = QStringLiteral("Ça, c'est €");
+    written.rank(1).date = QDate(1999, 12, 31);
+    written.rank(1).mode = QStringLiteral("Réelle");
+    written.rank(2).name = QString(12, u'W');
+    written.rank(2).date = QStringLiteral("31/12/1999");
+    written.rank(3).name = 7.25;
+    written.rank(4).mode = QString();
+    written.rank(5).name = QString(QChar(0x9D)); // a byte the code page leaves undefined
+
+    RecordTable read;
+    QVERIFY(readRecordFields(formatRecordLines(written), read).complete());
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        QCOMPARE(read.rank(r).name, written.rank(r).name);
+        QCOMPARE(read.rank(r).loadedTime, written.rank(r).timeToSave);
+        QCOMPARE(read.rank(r).date, written.rank(r).date);
+        QCOMPARE(read.rank(r).mode, written.rank(r).mode);
+    }
+}
+
+QTEST_MAIN(TestRecordsLineFormat)
+#include "tst_recordslineformat.moc"

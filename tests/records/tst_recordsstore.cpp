@@ -1,0 +1,425 @@
+#include "ChildProcess.h"
+#include "RecordsFileCodec.h"
+#include "RecordsStore.h"
+#include "RecordsTestTables.h"
+#include "Scrambler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+
+using namespace ubrin;
+using namespace ubrin::testing;
+
+class TestRecordsStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartWritesTheDefaultEntries();
+    void loadsNeverWrite_data();
+    void loadsNeverWrite();
+    void saveWritesTheNewTableAndReadsItBack();
+    void moreThanFiveLinesBecomeFive();
+    void replacedFileIsReadAtTheNextLoad();
+    void unreadableFileKeepsTheTable_data();
+    void unreadableFileKeepsTheTable();
+    void badContentKeepsWhatWasNotReached_data();
+    void badContentKeepsWhatWasNotReached();
+    void readsOnlyTheFirst64KiB();
+    void failedSaveCanBeTriedAgain();
+    void pathFollowsTheCurrentDirectory();
+    void directoryWithoutWriteAccess();
+    void shortWriteKeepsTheOldFile();
+
+private:
+    QString recordsPath() const { return m_dir->filePath(QStringLiteral("UbrinDta")); }
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+namespace {
+const QByteArray defaultLine("\"...\",5,\"\",\r\n");
+const QDate today(2024, 3, 7);
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+/// What a records file holds once unscrambled.
+QByteArray plainContentOf(const QString &path)
+{
+    return crypt_decrypt(contentOf(path));
+}
+
+const QByteArray fiveLines = "\"A\",1,#2020-01-01#,\"Rapide\"\r\n"
+                             "\"B\",2,#2020-01-02#,\"R\xE9"
+                             "elle\"\r\n"
+                             "\"C\",3,#2020-01-03#,\"Rapide\"\r\n"
+                             "\"D\",4,#2020-01-04#,\"R\xE9"
+                             "elle\"\r\n"
+                             "\"E\",5,#2020-01-05#,\"Rapide\"\r\n";
+
+QList<double> loadedTimesOf(const RecordTable &table)
+{
+    QList<double> times;
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        times << table.rank(r).loadedTime.value_or(-1.0);
+    }
+    return times;
+}
+} // namespace
+
+void TestRecordsStore::init()
+{
+    QLocale::setDefault(QLocale::c());
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestRecordsStore::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestRecordsStore::firstStartWritesTheDefaultEntries()
+{
+    QList<std::pair<int, ShownTexts>> handed;
+    RecordsStore store(recordsPath(), [&handed](int rank, const ShownTexts &texts) {
+        handed.append({rank, texts});
+    });
+
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::DefaultSaved);
+
+    const QByteArray onDisk = contentOf(recordsPath());
+    QCOMPARE(onDisk.size(), 65);
+    QVERIFY(onDisk != defaultLine.repeated(5)); // scrambled at rest
+    QCOMPARE(crypt_decrypt(onDisk), defaultLine.repeated(5));
+
+    const ShownTexts defaults{QStringLiteral("5.000"), QStringLiteral("..."), QString(), QString()};
+    QCOMPARE(handed.size(), RecordTable::rankCount);
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        QCOMPARE(handed.at(r - 1).first, r);
+        QCOMPARE(handed.at(r - 1).second, defaults);
+        QCOMPARE(store.table().rank(r).loadedTime, std::optional<double>(5.0));
+    }
+}
+
+void TestRecordsStore::loadsNeverWrite_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("records") << crypt_decrypt(fiveLines);
+    QTest::newRow("left plain") << fiveLines;
+    QTest::newRow("garbage") << QByteArray("\x00\xFF\x22\x0D\x0A\x2C\x80", 7).repeated(50);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestRecordsStore::loadsNeverWrite()
+{
+    QFETCH(QByteArray, content);
+    writeRaw(recordsPath(), content);
+    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile file(recordsPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    RecordsStore store(recordsPath());
+    store.load_Record();
+    store.load_Record();
+
+    QCOMPARE(contentOf(recordsPath()), content);
+    QCOMPARE(QFileInfo(recordsPath()).lastModified(), longAgo);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("UbrinDta")});
+}
+
+void TestRecordsStore::saveWritesTheNewTableAndReadsItBack()
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    RecordsStore store(recordsPath());
+    store.load_Record();
+
+    QVERIFY(store.sov_record({1.5, QStringLiteral("Bob, le 1er"), today, QStringLiteral("Réelle")})
+                .ok());
+    QCOMPARE(plainContentOf(recordsPath()), "\"Bob, le 1er\",1.5,#2024-03-07#,\"R\xE9"
+                                            "elle\"\r\n" +
+                                                defaultLine.repeated(4));
+    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1.5, 5, 5, 5, 5}));
+
+    // The first entry moves down: its date becomes the text shown for it, between quotes.
+    QVERIFY(
+        store.sov_record({0.875, QStringLiteral(" "), today.addDays(1), QStringLiteral("Rapide")})
+            .ok());
+    QCOMPARE(plainContentOf(recordsPath()), QByteArray("\" \",0.875,#2024-03-08#,\"Rapide\"\r\n"
+                                                       "\"Bob, le 1er\",1.5,\"07/03/2024\",\"R\xE9"
+                                                       "elle\"\r\n") +
+                                                defaultLine.repeated(3));
+    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{0.875, 1.5, 5, 5, 5}));
+    QCOMPARE(store.table().rank(1).shown,
+             (ShownTexts{QStringLiteral("0,875"), QStringLiteral(" "), QStringLiteral("08/03/2024"),
+                         QStringLiteral("Rapide")}));
+}
+
+void TestRecordsStore::moreThanFiveLinesBecomeFive()
+{
+    writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + "\"F\",6,,\r\n\"G\",7,,\r\n")));
+    RecordsStore store(recordsPath());
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
+    QVERIFY(store.sov_record({4.5, QStringLiteral("new"), today, QStringLiteral("Rapide")}).ok());
+    const QByteArray plain = plainContentOf(recordsPath());
+    QCOMPARE(plain.count("\r\n"), 5);
+    QVERIFY(plain.endsWith("\"new\",4.5,#2024-03-07#,\"Rapide\"\r\n"));
+}
+
+void TestRecordsStore::replacedFileIsReadAtTheNextLoad()
+{
+    RecordsStore store(recordsPath());
+    store.load_Record();
+    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
+    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 3, 4, 5}));
+    QCOMPARE(store.table().rank(2).shown.mode, QStringLiteral("Réelle"));
+}
+
+void TestRecordsStore::unreadableFileKeepsTheTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+}
+
+void TestRecordsStore::unreadableFileKeepsTheTable()
+{
+    QFETCH(QString, kind);
+    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
+    RecordsStore store(recordsPath());
+    store.load_Record();
+    const QStringList before = describeRanks(store.table());
+
+    QVERIFY(QFile::remove(recordsPath()));
+    if (kind == u"directory") {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("UbrinDta")));
+    } else {
+        QCOMPARE(mkfifo(QFile::encodeName(recordsPath()).constData(), 0600), 0);
+    }
+
+    // A pipe would block an open: the load must come back, keep the table, and store nothing.
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Unreadable);
+    QCOMPARE(describeRanks(store.table()), before);
+    QVERIFY(!QFileInfo(recordsPath()).isFile());
+}
+
+void TestRecordsStore::badContentKeepsWhatWasNotReached_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<RecordsStore::LoadResult>("result");
+    QTest::addColumn<int>("ranksKept");
+
+    // Left plain (say, by a copy from elsewhere): unscrambling turns it into noise.
+    QTest::newRow("left plain") << fiveLines << RecordsStore::LoadResult::ReadPartly << 5;
+    QTest::newRow("cut after two lines")
+        << crypt_decrypt(fiveLines.left(fiveLines.indexOf("\"C\"")))
+        << RecordsStore::LoadResult::ReadPartly << 3;
+    QTest::newRow("noise") << QByteArray("\xFF\x00\x7F\x80", 4).repeated(1000)
+                           << RecordsStore::LoadResult::ReadPartly << 5;
+}
+
+void TestRecordsStore::badContentKeepsWhatWasNotReached()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(RecordsStore::LoadResult, result);
+    QFETCH(int, ranksKept);
+
+    RecordsStore store(recordsPath());
+    store.load_Record(); // the default entries
+    const QStringList before = describeRanks(store.table());
+
+    writeRaw(recordsPath(), content);
+    QCOMPARE(store.load_Record(), result);
+    const QStringList after = describeRanks(store.table());
+    QCOMPARE(after.mid(RecordTable::rankCount - ranksKept),
+             before.mid(RecordTable::rankCount - ranksKept));
+    QCOMPARE(contentOf(recordsPath()), content);
+}
+
+void TestRecordsStore::readsOnlyTheFirst64KiB()
+{
+    RecordsStore store(recordsPath());
+    store.load_Record();
+    const QStringList before = describeRanks(store.table());
+
+    // A name whose closing quote lies past 64 KiB is never seen closed.
+    const QByteArray longName = '"' + QByteArray(70000, 'a') + "\",1,,\r\n";
+    writeRaw(recordsPath(), crypt_decrypt(QByteArray(longName + fiveLines)));
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::ReadPartly);
+    QCOMPARE(describeRanks(store.table()), before);
+
+    // Records followed by a large tail read normally.
+    writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + QByteArray(1 << 20, 'x'))));
+    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
+    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 3, 4, 5}));
+}
+
+void TestRecordsStore::failedSaveCanBeTriedAgain()
+{
+    // The file lies in a folder that disappears for a while.
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("sub")));
+    const QString path = dir.filePath(QStringLiteral("sub/UbrinDta"));
+    writeRaw(path, crypt_decrypt(fiveLines));
+    RecordsStore store(path);
+    store.load_Record();
+    const QStringList before = describeRanks(store.table());
+    const NewRecord entry{2.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")};
+
+    QVERIFY(dir.rename(QStringLiteral("sub"), QStringLiteral("away")));
+    const SaveOutcome failed = store.sov_record(entry);
+    QCOMPARE(failed.failure, SaveOutcome::Failure::Create);
+    QCOMPARE(failed.filePath, path);
+    const QString message = saveFailureMessage(failed);
+    QVERIFY2(message.contains(path), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("impossible de créer")), qPrintable(message));
+    QCOMPARE(describeRanks(store.table()), before);
+
+    QVERIFY(dir.rename(QStringLiteral("away"), QStringLiteral("sub")));
+    QVERIFY(store.sov_record(entry).ok());
+    // Stored once: the modes moved one rank, not two.
+    QCOMPARE(
+        modesOf(store.table()),
+        (QStringList{QStringLiteral("Rapide"), QStringLiteral("Réelle"), QStringLiteral("Rapide"),
+                     QStringLiteral("Rapide"), QStringLiteral("Réelle")}));
+    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 2.5, 3, 4}));
+}
+
+void TestRecordsStore::pathFollowsTheCurrentDirectory()
+{
+    const QString home = QDir::currentPath();
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("a")) && dir.mkdir(QStringLiteral("b")));
+    RecordsStore store(QString::fromUtf16(defaultRecordsFileName));
+
+    QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("a"))));
+    store.load_Record();
+    QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("b"))));
+    store.load_Record();
+    QVERIFY(QDir::setCurrent(home));
+
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("a/UbrinDta"))).size(), 65);
+    QCOMPARE(contentOf(dir.filePath(QStringLiteral("b/UbrinDta"))).size(), 65);
+}
+
+void TestRecordsStore::directoryWithoutWriteAccess()
+{
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(QStringLiteral("kept")) && dir.mkdir(QStringLiteral("empty")));
+    const QString kept = dir.filePath(QStringLiteral("kept/UbrinDta"));
+    const QString missing = dir.filePath(QStringLiteral("empty/UbrinDta"));
+    writeRaw(kept, crypt_decrypt(fiveLines));
+    const QByteArray keptBytes = contentOf(kept);
+    // Readable by everyone, writable by the owner only: the child runs as someone else (or, when
+    // the test itself is not root, the folders lose their write bit).
+    const mode_t folderMode = runsAsRoot() ? 0755 : 0555;
+    for (const QString &folder : {m_dir->path(), dir.filePath(QStringLiteral("empty"))}) {
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    QCOMPARE(chmod(QFile::encodeName(dir.filePath(QStringLiteral("kept"))).constData(), folderMode),
+             0);
+    QCOMPARE(
+        chmod(QFile::encodeName(dir.filePath(QStringLiteral("empty"))).constData(), folderMode), 0);
+
+    const int code = runInChild(
+        [&] {
+            RecordsStore store(kept);
+            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+                return 1;
+            }
+            const SaveOutcome outcome =
+                store.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+            if (outcome.ok() || outcome.failure != SaveOutcome::Failure::Create) {
+                return 2;
+            }
+            if (!saveFailureMessage(outcome).contains(kept) || outcome.detail.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(saveFailureMessage(outcome)));
+                return 3;
+            }
+            if (loadedTimesOf(store.table()) != QList<double>{1, 2, 3, 4, 5}) {
+                return 4;
+            }
+            // A first start in such a folder: the defaults stay in memory, nothing is loaded,
+            // and every load tries again.
+            RecordsStore fresh(missing);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (fresh.load_Record() != RecordsStore::LoadResult::DefaultSaveFailed) {
+                    return 5;
+                }
+            }
+            const RecordRank &rank = fresh.table().rank(3);
+            if (rank.loadedTime || rank.timeToSave != 5.0 || rank.name != RecordCell(u"..."_qs)) {
+                return 6;
+            }
+            return 0;
+        },
+        true);
+    QCOMPARE(code, 0);
+    QCOMPARE(contentOf(kept), keptBytes);
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("UbrinDta")});
+
+    QCOMPARE(chmod(QFile::encodeName(dir.filePath(QStringLiteral("empty"))).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(dir.filePath(QStringLiteral("kept"))).constData(), 0755), 0);
+    RecordsStore later(missing);
+    QCOMPARE(later.load_Record(), RecordsStore::LoadResult::DefaultSaved);
+}
+
+void TestRecordsStore::shortWriteKeepsTheOldFile()
+{
+    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
+    const QByteArray before = contentOf(recordsPath());
+    const QString path = recordsPath();
+
+    // Writes stop after 40 bytes, well inside the new file: a save that trusted commit() alone
+    // would replace the records with a cut file.
+    const int code = runInChild(
+        [&path] {
+            RecordsStore store(path);
+            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+                return 1;
+            }
+            const SaveOutcome outcome =
+                store.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+            if (outcome.failure != SaveOutcome::Failure::Write) {
+                std::fprintf(stderr, "failure %d: %s\n", static_cast<int>(outcome.failure),
+                             qPrintable(outcome.detail));
+                return 2;
+            }
+            return 0;
+        },
+        false, 40);
+    QCOMPARE(code, 0);
+    QCOMPARE(contentOf(recordsPath()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("UbrinDta")});
+}
+
+QTEST_MAIN(TestRecordsStore)
+#include "tst_recordsstore.moc"
