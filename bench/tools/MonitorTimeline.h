@@ -10,7 +10,8 @@ namespace ubrin::bench {
 /// When each recorded frame was played, on the monotonic clock. Every read of the recording
 /// gives one estimate of when frame 0 was played (from the server's timing report); single
 /// reports jitter, and the null sink runs on the monotonic clock itself, so the median of the
-/// recent estimates holds. Recent only: a frame lost by the recording shifts every later one.
+/// recent estimates holds. Recent only: the first reports of a new recording are off by up to
+/// a second, and a frame lost by the recording shifts every later one.
 class MonitorTimeline
 {
 public:
@@ -26,6 +27,14 @@ public:
     }
 
     std::size_t estimates() const { return m_estimates.size(); }
+
+    /// How far apart the recent estimates lie, in nanoseconds: large while the server's reports
+    /// still settle (for about a second after the recording starts).
+    std::int64_t spread() const
+    {
+        const auto [low, high] = std::minmax_element(m_estimates.begin(), m_estimates.end());
+        return m_estimates.empty() ? 0 : *high - *low;
+    }
 
     /// When the frame at index was played, in nanoseconds.
     std::int64_t playedAt(std::int64_t index) const

@@ -11,8 +11,9 @@
 //   key        press now
 //   quit
 // Reports on stdout, one a line, times in microseconds of CLOCK_MONOTONIC:
-//   ready
-//   onset at_us=T heard_us=T            a tone began at T; we noticed it at heard_us
+//   ready                               the monitor's timeline has settled
+//   onset at_us=T heard_us=T spread_us=N    a tone began at T; we noticed it at heard_us; the
+//                                           timeline's estimates then lay within N
 //   press target_us=T before_us=T sent_us=T    an armed press went out (sent: after the flush)
 //   key before_us=T sent_us=T
 //   tone at_us=T length_us=N gap_us=N peak=N   a tone ended: from its first to its last loud
@@ -48,6 +49,10 @@ constexpr int channels = 2;
 constexpr int loudThreshold = 2000;
 // 50 ms of quiet end a tone.
 constexpr std::int64_t silenceFrames = sampleRate / 20;
+// The timeline from the last half second of reads (one every 5 ms), trusted once those agree
+// within half a millisecond.
+constexpr std::size_t timelineReads = 100;
+constexpr std::int64_t settledSpreadNs = 500'000;
 // The last stretch before a press is spun, not slept: a sleep wakes up late.
 constexpr std::int64_t spinNs = 300'000;
 
@@ -171,7 +176,7 @@ struct Ear
     pa_threaded_mainloop *loop = nullptr;
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
-    MonitorTimeline timeline{sampleRate, 400};
+    MonitorTimeline timeline{sampleRate, timelineReads};
     ToneTracker tracker{loudThreshold, silenceFrames};
     bool readyReported = false;
     std::int64_t toneStartNs = 0;
@@ -188,7 +193,8 @@ struct Ear
                 queue.changed.notify_all();
             }
         }
-        report("onset at_us=%lld heard_us=%lld", micros(at), micros(monotonicNs()));
+        report("onset at_us=%lld heard_us=%lld spread_us=%lld", micros(at), micros(monotonicNs()),
+               micros(timeline.spread()));
     }
 
     void toneEnded(const ToneTracker::Tone &tone)
@@ -242,7 +248,8 @@ struct Ear
                 self->toneEnded(*ended);
             }
         }
-        if (!self->readyReported && self->timeline.estimates() >= 50) {
+        if (!self->readyReported && self->timeline.estimates() >= timelineReads &&
+            self->timeline.spread() < settledSpreadNs) {
             self->readyReported = true;
             report("ready");
         }
