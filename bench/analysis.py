@@ -107,8 +107,10 @@ def figures(raw, delays_ms):
         result["lateness"][f"qtimer-{kind}"] = lateness(measured["beeps"]) if measured else None
     if lane("cpu-ours"):
         result["cpu"]["ours"] = cpu(lane("cpu-ours")["ours"])
+        result["cpu"]["ours-server"] = cpu(lane("cpu-ours")["server"])
     if lane("cpu-busy"):
         result["cpu"]["busy"] = cpu(lane("cpu-busy")["busy"])
+        result["cpu"]["busy-server"] = cpu(lane("cpu-busy")["server"])
     if lane("startup"):
         result["startup"] = startup(lane("startup")["runs"])
     return result

@@ -193,20 +193,32 @@ def _cpu_ns(pid):
     return total
 
 
-def _measure_cpu(pid, seconds):
-    """Per cent of one core over the whole span (from /proc/PID/stat) and per second."""
+def _measure_cpu(pids, seconds):
+    """Per cent of one core, per process, over the whole span (from /proc/PID/stat) and per
+    second (from the scheduler's nanosecond counts)."""
     hz = os.sysconf("SC_CLK_TCK")
-    began, ticks0, ns0 = time.monotonic(), _cpu_ticks(pid), _cpu_ns(pid)
-    per_second = []
-    last_t, last_ns = began, ns0
+    began = time.monotonic()
+    ticks0 = {name: _cpu_ticks(pid) for name, pid in pids.items()}
+    last_ns = {name: _cpu_ns(pid) for name, pid in pids.items()}
+    per_second = {name: [] for name in pids}
+    last_t = began
     for second in range(1, seconds + 1):
         time.sleep(max(0.0, began + second - time.monotonic()))
-        now, ns = time.monotonic(), _cpu_ns(pid)
-        per_second.append(100.0 * (ns - last_ns) / 1e9 / (now - last_t))
-        last_t, last_ns = now, ns
+        now = time.monotonic()
+        for name, pid in pids.items():
+            ns = _cpu_ns(pid)
+            per_second[name].append(100.0 * (ns - last_ns[name]) / 1e9 / (now - last_t))
+            last_ns[name] = ns
+        last_t = now
     span = time.monotonic() - began
-    whole = 100.0 * (_cpu_ticks(pid) - ticks0) / hz / span
-    return {"whole_percent": whole, "per_second_percent": per_second, "seconds": span}
+    return {name: {"whole_percent": 100.0 * (_cpu_ticks(pid) - ticks0[name]) / hz / span,
+                   "per_second_percent": per_second[name], "seconds": span}
+            for name, pid in pids.items()}
+
+
+def _sound_server_pid(lane):
+    with open(os.path.join(lane.desktop.pulse["PULSE_SESSION_DIR"], "pid")) as pid:
+        return int(pid.read())
 
 
 def cpu_lane(lane, seconds):
@@ -218,9 +230,9 @@ def cpu_lane(lane, seconds):
     if probes.events.next("bench-wait", 3) is None:
         raise SetupError("the program did not start its wait")
     time.sleep(2)  # the stream is open and running on silence
-    ours = _measure_cpu(program.pid, seconds)
+    measured = _measure_cpu({"ours": program.pid, "server": _sound_server_pid(lane)}, seconds)
     probes.close()
-    return {"ours": ours}
+    return measured
 
 
 def busy_lane(lane, seconds):
@@ -229,7 +241,7 @@ def busy_lane(lane, seconds):
     time.sleep(2)
     if busy.poll() is not None:
         raise SetupError("the busy loop ended at once")
-    return {"busy": _measure_cpu(busy.pid, seconds)}
+    return _measure_cpu({"busy": busy.pid, "server": _sound_server_pid(lane)}, seconds)
 
 
 def startup_lane(lane, runs):

@@ -110,13 +110,20 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
                        *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
 
     lines += ["", "## Details", ""]
+    if c.get("ours-server") and c.get("busy-server"):
+        lines.append(
+            f"- CPU of the lane's sound server over the same {c['ours']['seconds']:.0f} s: "
+            f"{c['ours-server']['whole_percent']:.2f} % beside our wait (its stream runs on "
+            f"silence), {c['busy-server']['whole_percent']:.2f} % beside the busy loop (no "
+            "stream).")
     for name in ("ours-150", "ours-300", "naive-150", "naive-300"):
         x = r.get(name)
         if not x:
             lines.append(f"- {name}: lane failed (see the logs under the build's bench-out/).")
             continue
         lines.append(
-            f"- {name}: {x['trials']} trials, {x['heard']} tones heard by the responder. "
+            f"- {name}: {x['trials']} trials, {x['heard']} tones heard by the responder"
+            f"{', %d left out: the monitor timeline had not settled' % x['unsettled'] if x['unsettled'] else ''}. "
             f"Predicted onset (`temps_bip`) − heard onset: {_set(x['prediction_ms'])[1]}. "
             f"Responder's own lag (press sent − aimed moment): {_set(x['responder_lag_ms'])[1]}. "
             f"Input path: {_set(x['input_ms'])[1]}. Heard tone length: "
