@@ -9,7 +9,7 @@ JOBS     ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config make \
 	qt6-base-dev qt6-qpa-plugins libgl-dev libpulse-dev \
-	fonts-dejavu-core xvfb xauth openbox xdotool x11-utils \
+	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool x11-utils \
 	pulseaudio pulseaudio-utils imagemagick \
 	desktop-file-utils appstream clang libclang-rt-14-dev
 

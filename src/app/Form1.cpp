@@ -1,14 +1,19 @@
 #include "Form1.h"
 
 #include "AppPointer.h"
+#include "DesignFonts.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
+#include "ProgramIcon.h"
+#include "PulseToneOutput.h"
 #include "RandomSource.h"
 #include "RecordsAccess.h"
 #include "RecordsKeeper.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
+#include "SystemColors.h"
 #include "TestClock.h"
+#include "ToneFile.h"
 #include "ToneOutput.h"
 #include "Twips.h"
 
@@ -27,13 +32,6 @@
 namespace ubrin {
 
 namespace {
-
-QFont defaultFont(double points)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    return font;
-}
 
 QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &colour)
 {
@@ -62,7 +60,9 @@ Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
         m_deps.random = m_ownRandom.get();
     }
     if (!m_deps.tone) {
-        m_ownTone = std::make_unique<SilentToneOutput>(*m_deps.clock);
+        auto pulse = std::make_unique<PulseToneOutput>();
+        m_pulse = pulse.get();
+        m_ownTone = std::move(pulse);
         m_deps.tone = m_ownTone.get();
     }
     if (!m_deps.records) {
@@ -70,7 +70,9 @@ Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
         setup.mainWindow = this;
         setup.modeTest = [this] { return m_options.modeTest(); };
         setup.showTexts = [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); };
-        m_ownRecords = std::make_unique<RecordsKeeper>(std::move(setup));
+        auto keeper = std::make_unique<RecordsKeeper>(std::move(setup));
+        m_keeper = keeper.get();
+        m_ownRecords = std::move(keeper);
         m_deps.records = m_ownRecords.get();
     }
     m_controller = std::make_unique<TestController>(TestController::Collaborators{
@@ -82,7 +84,8 @@ Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(defaultFont(8.25));
+    setFont(msSansSerif(8.25));
+    setWindowIcon(programIcon());
     buildControls();
     buildMenus();
     adjustSize();
@@ -128,7 +131,7 @@ void Form1::buildControls()
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(twipsRect(1080, 285, 1575, 375));
     m_label2->setAlignment(Qt::AlignCenter);
-    m_label2->setFont(defaultFont(13.5));
+    m_label2->setFont(msSansSerif(13.5));
 
     m_label1 = new QLabel(QStringLiteral("Chrono 1/1000"), m_frame1);
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -151,8 +154,8 @@ void Form1::buildControls()
     m_command1->installEventFilter(this);
     m_command1->setFocus();
 
-    makeLine(client, QStringLiteral("Line2"), twips(12), palette().color(QPalette::Base));
-    makeLine(client, QStringLiteral("Line1"), 0, palette().color(QPalette::Mid));
+    makeLine(client, QStringLiteral("Line2"), twips(12), colorWindow());
+    makeLine(client, QStringLiteral("Line1"), 0, colorInactiveCaption());
 }
 
 void Form1::buildMenus()
@@ -227,18 +230,31 @@ void Form1::Form_Load()
         endProgramNow(0);
     }
     makeTopmost(this);
+    if (const auto failure = Constuction_Sound(3000, 3000)) {
+        MsgBox(*failure);
+        endProgramNow(1);
+    }
+    if (m_pulse) {
+        m_pulse->loadTone(QString::fromUtf16(toneFileName));
+    }
     m_options.setStartValues();
     m_controller->restart();
 }
 
 void Form1::Form_Unload()
 {
-    QFile::remove(QString::fromUtf16(TestController::toneFileName));
+    deleteToneFile();
     endProgramNow(0);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A disabled window takes no input, its close button included: the open secondary window
+    // has to be closed first.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Form_Unload();
 }
@@ -408,17 +424,36 @@ void Form1::letEventsRun(std::optional<TimePoint> wakeAt)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void Form1::aff_aide() {}
+void Form1::aff_aide()
+{
+    FormAffRecor &window = m_affRecor.get();
+    window.aff_aide();
+    LazyWindow<FormAffRecor>::activate(window);
+}
 
-void Form1::showRecordRow(int, const ShownTexts &) {}
+void Form1::showRecordRow(int rank, const ShownTexts &texts)
+{
+    m_affRecor.get().setRow(rank, texts.time, texts.name, texts.date, texts.mode);
+}
 
-void Form1::Record_Click() {}
+void Form1::Record_Click()
+{
+    if (m_keeper) {
+        m_keeper->record_Valeur();
+    }
+    FormAffRecor &window = m_affRecor.get();
+    window.showRecords();
+    LazyWindow<FormAffRecor>::activate(window);
+}
 
 void Form1::aide_Click()
 {
     aff_aide();
 }
 
-void Form1::a_propos_Click() {}
+void Form1::a_propos_Click()
+{
+    m_about.show();
+}
 
 } // namespace ubrin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FormAbout.h"
+#include "FormAffRecor.h"
+#include "LazyWindow.h"
 #include "MainView.h"
 #include "TestController.h"
 #include "WaitRangeOptions.h"
@@ -20,6 +23,8 @@ namespace ubrin {
 class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
+class RecordsKeeper;
+class PulseToneOutput;
 class SingleInstance;
 class TestClock;
 class ToneOutput;
@@ -46,6 +51,8 @@ public:
     ~Form1() override;
 
     TestController &controller() { return *m_controller; }
+    LazyWindow<FormAffRecor> &recordsWindow() { return m_affRecor; }
+    LazyWindow<FormAbout> &aboutWindow() { return m_about; }
     const WaitRangeOptions &options() const { return m_options; }
 
     // MainView
@@ -97,6 +104,15 @@ private:
     std::unique_ptr<ToneOutput> m_ownTone;
     std::unique_ptr<RecordsAccess> m_ownRecords;
     Dependencies m_deps;
+
+    /// The records window and the About window keep no Qt parent: disabling the main window
+    /// would disable them too.
+    LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
+    LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
+    /// The records when the window keeps its own, for the Records menu's refresh.
+    RecordsKeeper *m_keeper = nullptr;
+    /// The sound output when the window plays through its own.
+    PulseToneOutput *m_pulse = nullptr;
 
     WaitRangeOptions m_options;
     std::unique_ptr<TestController> m_controller;

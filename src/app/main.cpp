@@ -11,7 +11,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ubrin-test"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ubrin Test"));
     QApplication::setApplicationVersion(QStringLiteral(UBRIN_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Ubrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral(UBRIN_APP_ID));

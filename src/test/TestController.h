@@ -52,8 +52,6 @@ public:
     void TimerTempMax_Timer();
 
     static constexpr int VK_F1 = 112;
-    /// The tone file played at the beep, in the current directory.
-    static constexpr const char16_t *toneFileName = u"tempSound.wav";
     /// 23:59:57: a wait never runs past it.
     static constexpr double endOfDaySeconds = 86397.0;
 

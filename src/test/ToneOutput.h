@@ -6,6 +6,10 @@
 
 namespace ubrin {
 
+/// The beep's file, in the current directory: built at start, played at every beep, deleted at
+/// exit.
+inline constexpr char16_t toneFileName[] = u"tempSound.wav";
+
 /// Flag of sndPlaySoundA: play in the background and return at once.
 inline constexpr unsigned SND_ASYNC = 1;
 

@@ -45,12 +45,19 @@ public:
         return *m_window;
     }
 
-    /// Shows the window, loading it first if needed; returns at once.
+    /// Shows the window, loading it first if needed, and gives it the keyboard; returns at once.
     Window &show()
     {
         Window &window = get();
         window.show();
+        activate(window);
         return window;
+    }
+
+    static void activate(QWidget &window)
+    {
+        window.raise();
+        window.activateWindow();
     }
 
     /// Runs the unload handler and discards the window.

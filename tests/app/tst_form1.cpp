@@ -3,7 +3,9 @@
 #include "RandomSource.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -37,6 +39,7 @@ private slots:
         // The window keeps its records file in the current directory.
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
+        QLocale::setDefault(QLocale::c());
     }
     void init()
     {
@@ -204,6 +207,56 @@ private slots:
         for (QAction *a : form.menuBar()->actions()) {
             QVERIFY(a->isEnabled());
         }
+    }
+
+    void menusOpenTheirWindows_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Records") << "Record"
+                                 << "Records : Ubrin Test";
+        QTest::newRow("Aide") << "aide"
+                              << "Aide : UbrinTest";
+        QTest::newRow("F1") << "F1"
+                            << "Aide : UbrinTest";
+        QTest::newRow("à Propos") << "a_propos"
+                                  << " à Propos d' Ubrin Test";
+    }
+    void menusOpenTheirWindows()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, caption);
+        Form1 form;
+        form.show();
+        if (how == u"F1") {
+            QTest::keyClick(child<QPushButton>(form, u"Command1"), Qt::Key_F1);
+        } else {
+            form.findChild<QAction *>(how)->trigger();
+        }
+        QWidget *window = how == u"a_propos" ? static_cast<QWidget *>(form.aboutWindow().loaded())
+                                             : form.recordsWindow().loaded();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), caption);
+        QVERIFY2(!form.isEnabled(), "the main window waits for the window to close");
+        QVERIFY2(!form.close(), "a disabled main window cannot be closed");
+        window->close();
+        QVERIFY(form.isEnabled());
+    }
+
+    void recordsWindowShowsTheFile()
+    {
+        QFile::remove(QStringLiteral("UbrinDta"));
+        Form1 form;
+        QVERIFY2(QFile::exists(QStringLiteral("UbrinDta")), "the first start writes the defaults");
+        form.findChild<QAction *>(QStringLiteral("Record"))->trigger();
+        FormAffRecor *records = form.recordsWindow().loaded();
+        QVERIFY(records);
+        for (int rank = 1; rank <= 5; ++rank) {
+            QCOMPARE(records->nom(rank)->text(), QStringLiteral("..."));
+            QCOMPARE(records->temps(rank)->text(), QStringLiteral("5.000"));
+        }
+        records->close();
     }
 
 private:

@@ -1,0 +1,368 @@
+#include "PulseToneOutput.h"
+
+#include "ToneClip.h"
+
+#include <QFileInfo>
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ubrin {
+
+namespace {
+
+// Short enough that the tone follows the call closely, long enough not to underrun.
+constexpr pa_usec_t targetLatencyUsec = 10'000;
+
+constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
+    PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+
+class LoopLock
+{
+public:
+    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop)
+    {
+        pa_threaded_mainloop_lock(loop);
+    }
+    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    Q_DISABLE_COPY_MOVE(LoopLock)
+
+private:
+    pa_threaded_mainloop *m_loop;
+};
+
+} // namespace
+
+// Every member below the loop is touched only with the loop's lock held: callbacks run on the
+// loop thread with it, the public calls take it for a few microseconds.
+struct PulseToneOutput::Engine
+{
+    explicit Engine(const QByteArray &serverAddress) : server(serverAddress)
+    {
+        loop = pa_threaded_mainloop_new();
+        if (loop && pa_threaded_mainloop_start(loop) < 0) {
+            pa_threaded_mainloop_free(loop);
+            loop = nullptr;
+        }
+    }
+
+    ~Engine()
+    {
+        if (!loop) {
+            return;
+        }
+        {
+            LoopLock lock(loop);
+            wanted = false;
+            closeStream();
+            if (context) {
+                pa_context_set_state_callback(context, nullptr, nullptr);
+                pa_context_disconnect(context);
+                pa_context_unref(context);
+                context = nullptr;
+            }
+        }
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+
+    Q_DISABLE_COPY_MOVE(Engine)
+
+    void connect()
+    {
+        pa_proplist *props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ubrin Test");
+        context =
+            pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Ubrin Test", props);
+        pa_proplist_free(props);
+        if (!context) {
+            return;
+        }
+        pa_context_set_state_callback(context, &Engine::onContextState, this);
+        // Never start a daemon of our own: a desktop has its server, a machine without one
+        // stays silent. The connection completes on the loop thread.
+        if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(),
+                               PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            dropContext();
+        }
+    }
+
+    void dropContext()
+    {
+        if (!context) {
+            return;
+        }
+        closeStream();
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_unref(context);
+        context = nullptr;
+    }
+
+    void openStream()
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate), 1};
+        stream = pa_stream_new(context, "Bip", &spec, nullptr);
+        if (!stream) {
+            return;
+        }
+        pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
+        pa_stream_set_write_callback(stream, &Engine::onWriteRequest, this);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUsec, &spec));
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        if (pa_stream_connect_playback(stream, nullptr, &attr, playbackFlags, nullptr, nullptr) <
+            0) {
+            closeStream();
+        }
+    }
+
+    void closeStream()
+    {
+        if (drain) {
+            pa_operation_cancel(drain);
+            pa_operation_unref(drain);
+            drain = nullptr;
+        }
+        if (!stream) {
+            return;
+        }
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        if (pa_stream_get_state(stream) == PA_STREAM_READY ||
+            pa_stream_get_state(stream) == PA_STREAM_CREATING) {
+            pa_stream_disconnect(stream);
+        }
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    bool isStreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
+
+    /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
+    /// where the silence written so far ends.
+    void writeSilence(size_t nbytes)
+    {
+        const size_t frame = pa_frame_size(pa_stream_get_sample_spec(stream));
+        while (nbytes >= frame) {
+            void *buffer = nullptr;
+            size_t length = nbytes;
+            if (pa_stream_begin_write(stream, &buffer, &length) < 0 || !buffer) {
+                return;
+            }
+            length -= length % frame;
+            if (length == 0) {
+                pa_stream_cancel_write(stream);
+                return;
+            }
+            std::memset(buffer, 0, length);
+            if (pa_stream_write(stream, buffer, length, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+                return;
+            }
+            nbytes -= std::min(length, nbytes);
+        }
+    }
+
+    static void onContextState(pa_context *c, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        switch (pa_context_get_state(c)) {
+        case PA_CONTEXT_READY:
+            if (self->wanted && !self->stream) {
+                self->openStream();
+            }
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            // The next test start connects afresh: the server may be back by then.
+            if (c == self->context) {
+                self->dropContext();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onStreamState(pa_stream *s, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (s != self->stream) {
+            return;
+        }
+        switch (pa_stream_get_state(s)) {
+        case PA_STREAM_READY:
+            // Back to idle while it was opening.
+            if (!self->wanted) {
+                self->closeStream();
+            }
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            self->closeStream();
+            break;
+        default:
+            break;
+        }
+    }
+
+    static void onWriteRequest(pa_stream *s, size_t nbytes, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (s == self->stream && !self->drain) {
+            self->writeSilence(nbytes);
+        }
+    }
+
+    static void onDrained(pa_stream *s, int, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (s != self->stream) {
+            return;
+        }
+        // Done already: only our reference goes.
+        pa_operation_unref(self->drain);
+        self->drain = nullptr;
+        self->closeStream();
+        // A test started while the last tone played out: it gets a fresh stream.
+        if (self->wanted && self->context &&
+            pa_context_get_state(self->context) == PA_CONTEXT_READY) {
+            self->openStream();
+        }
+    }
+
+    pa_threaded_mainloop *loop = nullptr;
+    const QByteArray server;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    /// Pending play-out before the stream closes.
+    pa_operation *drain = nullptr;
+    /// A test is on: the stream should be open.
+    bool wanted = false;
+    ToneClip clip;
+    QString clipPath;
+};
+
+PulseToneOutput::PulseToneOutput(const QByteArray &server)
+    : m_engine(std::make_unique<Engine>(server))
+{
+}
+
+PulseToneOutput::~PulseToneOutput() = default;
+
+bool PulseToneOutput::loadTone(const QString &path)
+{
+    std::optional<ToneClip> clip = readToneClip(path);
+    if (!m_engine->loop) {
+        return clip.has_value();
+    }
+    LoopLock lock(m_engine->loop);
+    m_engine->clip = clip.value_or(ToneClip{});
+    m_engine->clipPath = clip ? QFileInfo(path).absoluteFilePath() : QString();
+    return clip.has_value();
+}
+
+void PulseToneOutput::warmUp()
+{
+    Engine &e = *m_engine;
+    if (!e.loop) {
+        return;
+    }
+    LoopLock lock(e.loop);
+    if (e.clip.pcm.isEmpty()) {
+        return;
+    }
+    e.wanted = true;
+    if (!e.context) {
+        e.connect();
+    } else if (!e.stream && pa_context_get_state(e.context) == PA_CONTEXT_READY) {
+        e.openStream();
+    }
+    // A stream still playing out the last tone is replaced once it is done.
+}
+
+TimePoint PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
+{
+    const TimePoint called = SteadyClock::now();
+    Engine &e = *m_engine;
+    if (!e.loop) {
+        return called;
+    }
+    const QString wantedPath = QFileInfo(name).absoluteFilePath();
+    LoopLock lock(e.loop);
+    if (!e.isStreamReady() || e.drain || e.clip.pcm.isEmpty() || wantedPath != e.clipPath) {
+        return called;
+    }
+    // The latency of the next byte written: the tone starts that long after now. The clock is
+    // read just before the library reads its own (the same monotonic clock), so that being
+    // descheduled around the call cannot shift the answer.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    const TimePoint askedAt = SteadyClock::now();
+    const bool timed = pa_stream_get_latency(e.stream, &latency, &negative) == 0;
+    if (pa_stream_write(e.stream, e.clip.pcm.constData(), static_cast<size_t>(e.clip.pcm.size()),
+                        nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
+        !timed) {
+        return called;
+    }
+    const auto ahead = std::chrono::microseconds(latency);
+    return negative ? askedAt - ahead : askedAt + ahead;
+}
+
+void PulseToneOutput::rest()
+{
+    Engine &e = *m_engine;
+    if (!e.loop) {
+        return;
+    }
+    LoopLock lock(e.loop);
+    e.wanted = false;
+    if (!e.stream || e.drain) {
+        return;
+    }
+    if (!e.isStreamReady()) {
+        // Nothing was played yet.
+        e.closeStream();
+        return;
+    }
+    e.drain = pa_stream_drain(e.stream, &Engine::onDrained, &e);
+    if (!e.drain) {
+        e.closeStream();
+    }
+}
+
+PulseToneOutput::StreamState PulseToneOutput::streamState() const
+{
+    const Engine &e = *m_engine;
+    if (!e.loop) {
+        return StreamState::Closed;
+    }
+    LoopLock lock(e.loop);
+    if (!e.stream) {
+        return StreamState::Closed;
+    }
+    if (e.drain) {
+        return StreamState::Closing;
+    }
+    if (e.isStreamReady() && pa_stream_get_timing_info(e.stream)) {
+        return StreamState::Running;
+    }
+    return StreamState::Opening;
+}
+
+} // namespace ubrin
+
+#if defined(__SANITIZE_THREAD__)
+// libpulse hands packets and memory blocks between its threads through lock-free lists whose
+// atomics ThreadSanitizer cannot see, the library not being instrumented; what it reports from
+// inside the library is that, not a race of ours.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:libpulsecommon-*.so\n"
+           "race:libpulse.so.*\n";
+}
+#endif

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace ubrin {
+
+/// A tone ready to be played: 16-bit little-endian mono samples and their rate.
+struct ToneClip
+{
+    int sampleRate = 0;
+    QByteArray pcm;
+};
+
+/// The samples of a 16-bit mono PCM WAV file as the tone builder writes it; nothing when the
+/// bytes are not such a file. Bytes past the data chunk are no part of the tone.
+std::optional<ToneClip> parseToneClip(const QByteArray &wave);
+
+/// parseToneClip over the file at path; nothing when it cannot be read.
+std::optional<ToneClip> readToneClip(const QString &path);
+
+} // namespace ubrin

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace ubrin {
+
+/// Runs handler on a click of widget: the left button pressed and released over it, as a
+/// label's or a frame's Click event. The handler lives as long as context.
+void onClick(QWidget *widget, QObject *context, std::function<void()> handler);
+
+} // namespace ubrin

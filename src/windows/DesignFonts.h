@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFont>
+
+namespace ubrin {
+
+/// "MS Sans Serif" at the given size. The layouts are measured for its narrow letters: where it
+/// is missing, a stand-in (Liberation Sans, Arial, or the desktop's sans serif) is narrowed to
+/// about its widths, so that captions fit their boxes.
+QFont msSansSerif(double points);
+
+/// "MS Serif" at the given size, or a stand-in of about the same widths (Liberation Serif,
+/// Times New Roman, or the desktop's serif).
+QFont msSerif(double points);
+
+} // namespace ubrin

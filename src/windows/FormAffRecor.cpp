@@ -1,0 +1,166 @@
+#include "FormAffRecor.h"
+
+#include "DesignFonts.h"
+#include "Placement.h"
+#include "SetWindowPos.h"
+#include "SystemColors.h"
+#include "Twips.h"
+#include "texts/HelpText.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace ubrin {
+
+namespace {
+
+const QString recordsCaption = QStringLiteral("Records : Ubrin Test");
+const QString helpCaption = QStringLiteral("Aide : UbrinTest");
+// The column header over the rows, spaced to sit above each column.
+const QString columnHeader = QStringLiteral("       Nom            Delais      Mode        Date");
+
+QFont designFont(bool bold = false)
+{
+    QFont font = msSansSerif(8.25);
+    font.setBold(bold);
+    return font;
+}
+
+constexpr int rowTop(int rank)
+{
+    return 360 + 240 * (rank - 1);
+}
+
+} // namespace
+
+FormAffRecor::FormAffRecor(QWidget *mainWindow)
+    : FormWindow(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint),
+      m_mainWindow(mainWindow)
+{
+    setObjectName(QStringLiteral("FormAffRecor"));
+    setWindowTitle(recordsCaption);
+    setFont(designFont());
+    setFixedSize(twips(3735), twips(1965));
+
+    m_record = new QGroupBox(columnHeader, this);
+    m_record->setObjectName(QStringLiteral("record"));
+    m_record->setGeometry(twipsRect(120, 120, 3495, 1695));
+
+    buildColumn(m_nom, u"nom", 120, 1095, QStringLiteral("..."));
+    buildColumn(m_temps, u"temps", 1320, 495, QStringLiteral("0.000"));
+    buildColumn(m_labelmod, u"Labelmod", 1950, 495, QStringLiteral("....."));
+    buildColumn(m_date, u"date", 2520, 855, QStringLiteral("00/00/00"));
+    m_nom[0]->setFont(designFont(true));
+    m_temps[0]->setFont(designFont(true));
+
+    buildTextAide();
+}
+
+void FormAffRecor::buildColumn(LabelArray &array, const char16_t *name, int left, int width,
+                               const QString &caption)
+{
+    for (int rank = 1; rank <= rankCount; ++rank) {
+        auto *label = new QLabel(caption, m_record);
+        label->setObjectName(QString::fromUtf16(name) + u'_' + QString::number(rank));
+        // Names come from the records file: never read them as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setGeometry(twipsRect(left, rowTop(rank), width, 255));
+        array[static_cast<std::size_t>(rank - 1)] = label;
+    }
+}
+
+void FormAffRecor::buildTextAide()
+{
+    m_textAide = new QTextEdit(m_record);
+    m_textAide->setObjectName(QStringLiteral("TextAide"));
+    m_textAide->setGeometry(QRect(QPoint(0, 0), m_record->size()));
+    m_textAide->setReadOnly(true);
+    m_textAide->setAcceptRichText(false);
+    m_textAide->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_textAide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_textAide->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette palette = m_textAide->palette();
+    palette.setColor(QPalette::Base, colorInfoBk());
+    palette.setColor(QPalette::Text, QColor(0, 0, 192));
+    m_textAide->setPalette(palette);
+
+    m_textAide->setPlainText(helpTextLines().join(u'\n'));
+    QTextCursor cursor(m_textAide->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+    m_textAide->moveCursor(QTextCursor::Start);
+
+    m_textAide->hide();
+    m_textAide->raise();
+}
+
+QLabel *FormAffRecor::label(const LabelArray &array, int rank)
+{
+    if (rank < 1 || rank > rankCount) {
+        return nullptr;
+    }
+    return array[static_cast<std::size_t>(rank - 1)];
+}
+
+void FormAffRecor::Form_Load()
+{
+    makeTopmost(this);
+}
+
+void FormAffRecor::Form_Unload()
+{
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(true);
+    }
+}
+
+void FormAffRecor::setRow(int rank, const QString &time, const QString &name, const QString &date,
+                          const QString &mode)
+{
+    if (rank < 1 || rank > rankCount) {
+        return;
+    }
+    temps(rank)->setText(time);
+    nom(rank)->setText(name);
+    this->date(rank)->setText(date);
+    Labelmod(rank)->setText(mode);
+}
+
+void FormAffRecor::showRecords()
+{
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(false);
+    }
+    show();
+}
+
+void FormAffRecor::aff_aide()
+{
+    show();
+    setWindowTitle(helpCaption);
+    m_textAide->show();
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(false);
+    }
+}
+
+void FormAffRecor::showEvent(QShowEvent *event)
+{
+    // Centred when first shown rather than at load: at start-up the window is loaded hidden
+    // before the main window has its place on the screen.
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        centreOnOwner(*this, m_mainWindow);
+    }
+    FormWindow::showEvent(event);
+}
+
+} // namespace ubrin

@@ -1,0 +1,29 @@
+#include "HistoryScroll.h"
+
+#include "Twips.h"
+
+namespace ubrin {
+
+bool HistoryScroll::step()
+{
+    m_height += stepUnits;
+    m_top -= stepUnits;
+    if (m_height > greatestHeightUnits) {
+        m_top = 0;
+        m_height = restartHeightUnits;
+        return true;
+    }
+    return false;
+}
+
+int HistoryScroll::topPixels() const
+{
+    return twips(m_top * twipsPerUnit);
+}
+
+int HistoryScroll::heightPixels() const
+{
+    return twips((m_top + m_height) * twipsPerUnit) - topPixels();
+}
+
+} // namespace ubrin

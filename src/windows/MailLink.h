@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace ubrin {
+
+/// Hands a URL to whatever opens it; false when nothing could be started.
+using UrlOpener = std::function<bool(const QUrl &)>;
+
+/// The desktop's handler for the URL's scheme (QDesktopServices::openUrl). No shell is involved.
+bool openWithDesktop(const QUrl &url);
+
+/// The mailto: link to address. The address is only ever the path of a mailto URL: blanks,
+/// quotes, semicolons, '?' or a scheme of its own inside it stay part of that path.
+QUrl mailtoUrl(const QString &address);
+
+} // namespace ubrin

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace ubrin {
+
+/// The help of the records and help window, line by line, as broken by hand to fit its box.
+QStringList helpTextLines();
+
+} // namespace ubrin

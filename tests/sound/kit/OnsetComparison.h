@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TestClock.h"
+
+#include <vector>
+
+namespace ubrin::soundtest {
+
+class MonitorRecorder;
+
+/// The beeps as they were heard on the monitor, against the onsets the output reported.
+struct OnsetComparison
+{
+    /// Reported minus heard onset, in milliseconds, for every beep that was heard.
+    std::vector<double> errorsMs;
+    /// Length of each heard tone, in milliseconds.
+    std::vector<double> lengthsMs;
+    /// Beeps reported but not heard within 50 ms.
+    int unheard = 0;
+    /// Heard tones whose length is that of the whole tone.
+    int whole = 0;
+};
+
+/// toneMs: the tone's length as written.
+OnsetComparison compareOnsets(const MonitorRecorder &recorder,
+                              const std::vector<TimePoint> &reported, double toneMs);
+
+} // namespace ubrin::soundtest
