@@ -10,6 +10,8 @@ HOLE_US = 500
 # A tone heard this long before or after the program's tone step belongs to that beep.
 MATCH_BEFORE_US = 20_000
 MATCH_AFTER_US = 1_000_000
+# Beeps later than this are listed one by one, with the loop pass that made them late.
+LATE_US = 500
 # The monitor's timeline is trusted while its recent estimates agree within this.
 UNSETTLED_US = 1000
 
@@ -32,7 +34,7 @@ def is_whole(tones):
 def reaction_figures(reaction, delay_ms):
     """Measurement error, the responder's own lag, the input path, the onset prediction and the
     whole tones of one reaction lane, in milliseconds."""
-    errors, lags, inputs, predictions, stored_vs_probe = [], [], [], [], []
+    errors, lags, holds, inputs, predictions, stored_vs_probe = [], [], [], [], [], []
     whole = 0
     heard = 0
     unsettled = 0
@@ -52,6 +54,7 @@ def reaction_figures(reaction, delay_ms):
         true_delay = trial["stop_sent_us"] - onset
         errors.append(trial["stored_s"] * 1000 - true_delay / 1000)
         lags.append((trial["stop_sent_us"] - trial["target_us"]) / 1000)
+        holds.append((trial["stop_sent_us"] - trial["stop_before_us"]) / 1000)
         predictions.append((trial["bip_us"] - onset) / 1000)
     trials = len(reaction["trials"])
     return {
@@ -61,6 +64,7 @@ def reaction_figures(reaction, delay_ms):
         "whole": whole,
         "error_ms": summary(errors),
         "responder_lag_ms": summary(lags),
+        "responder_hold_ms": summary(holds),
         "input_ms": summary(inputs),
         "prediction_ms": summary(predictions),
         "stored_minus_probe_ms": summary(stored_vs_probe),
@@ -77,7 +81,7 @@ def lateness(beeps):
 def cpu(measurement):
     return {"whole_percent": measurement["whole_percent"],
             "per_second": summary(measurement["per_second_percent"]),
-            "seconds": measurement["seconds"]}
+            "seconds": measurement["seconds"], "threads": measurement["threads"]}
 
 
 def startup(runs):
@@ -102,6 +106,15 @@ def figures(raw, delays_ms):
         result["lateness"][build] = lateness(beeps)
     ours = [t for d in delays_ms for t in (lane(f"ours-{d}") or {}).get("trials", [])]
     result["input"] = summary([(t["press_at_us"] - t["stop_sent_us"]) / 1000 for t in ours])
+    # Where the input path goes: to the key event reaching the window, then the press handler's
+    # steps before it reads the clock.
+    result["input_delivery"] = summary([(t["key_at_us"] - t["stop_sent_us"]) / 1000 for t in ours])
+    result["input_handler"] = summary([(t["press_at_us"] - t["key_at_us"]) / 1000 for t in ours])
+    result["onset_after_step"] = summary([(t["bip_us"] - t["step_us"]) / 1000 for t in ours])
+    late = [t for t in ours if t["late_us"] > LATE_US]
+    result["late_beeps"] = [{"late_ms": t["late_us"] / 1000,
+                             "last_pass_ms": t["last_pass_us"] / 1000,
+                             "last_pass_slept": bool(t["last_pass_slept"])} for t in late]
     for kind in ("coarse", "precise"):
         measured = lane(f"qtimer-{kind}")
         result["lateness"][f"qtimer-{kind}"] = lateness(measured["beeps"]) if measured else None

@@ -160,7 +160,7 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
         responder.disarm()
         press = responder.events.next("press", 0.05)
     if press is None:
-        press = {"sent_us": responder.key(), "target_us": None}
+        press = {"sent_us": responder.key()}
         heard = False
     stop = probes.events.next("bench-press", 2)
     if stop is None:
@@ -170,8 +170,10 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
     return {"start_sent_us": start_sent, "cible_us": wait["cible_us"],
             "depart_us": wait["depart_us"], "drawn_us": beep["drawn_us"],
             "step_us": beep["step_us"], "bip_us": beep["bip_us"], "late_us": beep["late_us"],
+            "last_pass_us": beep["last_pass_us"], "last_pass_slept": beep["last_pass_slept"],
             "heard": heard, "target_us": press.get("target_us"),
-            "stop_sent_us": press["sent_us"], "press_at_us": stop["at_us"],
+            "stop_before_us": press.get("before_us"), "stop_sent_us": press["sent_us"],
+            "key_at_us": stop["key_us"], "press_at_us": stop["at_us"],
             "delai_us": stop["delai_us"], "stored_s": stored}
 
 
@@ -193,12 +195,35 @@ def _cpu_ns(pid):
     return total
 
 
+def _threads_ns(pid):
+    """{thread id: (name, CPU nanoseconds)} of a process."""
+    threads = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm, \
+                    open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                threads[task] = (comm.read().strip(), int(stat.read().split()[0]))
+        except OSError:
+            pass
+    return threads
+
+
+def _per_thread(before, after, span):
+    """Per cent of one core per thread name, over span seconds."""
+    shares = {}
+    for task, (name, ns) in after.items():
+        spent = ns - before.get(task, (name, 0))[1]
+        shares[name] = shares.get(name, 0.0) + 100.0 * spent / 1e9 / span
+    return shares
+
+
 def _measure_cpu(pids, seconds):
     """Per cent of one core, per process, over the whole span (from /proc/PID/stat) and per
     second (from the scheduler's nanosecond counts)."""
     hz = os.sysconf("SC_CLK_TCK")
     began = time.monotonic()
     ticks0 = {name: _cpu_ticks(pid) for name, pid in pids.items()}
+    threads0 = {name: _threads_ns(pid) for name, pid in pids.items()}
     last_ns = {name: _cpu_ns(pid) for name, pid in pids.items()}
     per_second = {name: [] for name in pids}
     last_t = began
@@ -212,7 +237,8 @@ def _measure_cpu(pids, seconds):
         last_t = now
     span = time.monotonic() - began
     return {name: {"whole_percent": 100.0 * (_cpu_ticks(pid) - ticks0[name]) / hz / span,
-                   "per_second_percent": per_second[name], "seconds": span}
+                   "per_second_percent": per_second[name], "seconds": span,
+                   "threads": _per_thread(threads0[name], _threads_ns(pid), span)}
             for name, pid in pids.items()}
 
 

@@ -75,7 +75,7 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
         f"private desktop of {e2e_dir}/desktop.py: Xvfb, openbox, PulseAudio with a null sink).",
         "",
         f"Waits are drawn in [1.05, 1.25) s in the reaction and lateness lanes (benchmark build "
-        "only), so that hundreds fit in minutes; the CPU lane measures {cpu_seconds} s of one longer wait. Times in ms, spread as "
+        f"only), so that hundreds fit in minutes; the CPU lane measures {cpu_seconds} s of one longer wait. Times in ms, spread as "
         "the standard deviation; p99 is the nearest rank.",
         "",
         _row(["figure", "n", "ours", "baseline in the same run", "n", "baseline", "target"]),
@@ -125,14 +125,30 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
             f"- {name}: {x['trials']} trials, {x['heard']} tones heard by the responder"
             f"{', %d left out: the monitor timeline had not settled' % x['unsettled'] if x['unsettled'] else ''}. "
             f"Predicted onset (`temps_bip`) − heard onset: {_set(x['prediction_ms'])[1]}. "
-            f"Responder's own lag (press sent − aimed moment): {_set(x['responder_lag_ms'])[1]}. "
+            f"Responder's own lag (press sent − aimed moment): {_set(x['responder_lag_ms'])[1]}; "
+            f"its XTest call and flush: {_set(x['responder_hold_ms'])[1]}. "
             f"Input path: {_set(x['input_ms'])[1]}. Heard tone length: "
             f"{_set(x['tone_length_ms'])[1]}. Stored delay − the program's own probe: "
             f"{_set(x['stored_minus_probe_ms'])[1]}.")
+    if f.get("input_delivery"):
+        lines.append(f"- Input path, ours, split: XTest send → key event in the window "
+                     f"{_set(f['input_delivery'])[1]}; key event → the clock read of the stop "
+                     f"(the press handler's steps) {_set(f['input_handler'])[1]}.")
+    if f.get("onset_after_step"):
+        lines.append(f"- The tone's predicted onset after the tone step, ours (the stream's "
+                     f"buffered silence): {_set(f['onset_after_step'])[1]}.")
+    for late in f.get("late_beeps", []):
+        lines.append(f"- A late beep, ours: {late['late_ms']:.3f} ms after its deadline; the "
+                     f"wait's last pass took {late['last_pass_ms']:.3f} ms"
+                     f"{' and began with a sleep' if late['last_pass_slept'] else ' spinning'}.")
+    if c.get("ours"):
+        threads = ", ".join(f"{name} {share:.2f} %" for name, share in
+                            sorted(c["ours"]["threads"].items(), key=lambda kv: -kv[1]))
+        lines.append(f"- CPU during our wait by thread: {threads}.")
     lines += [
         "",
         "How: the responder (bench/tools/responder.cpp) records the null sink's monitor, dates "
-        "each frame from the server's timing reports (median of the last 400 reads), takes a "
+        "each frame from the server's timing reports (median of the last 100 reads, 0.5 s; a tone heard while those spread over more than 1 ms is left out), takes a "
         "tone's onset as its first frame at or above 10 % of the tone's peak, and presses `a` "
         "through XTest D ms after it; the true delay is its press's send time minus that onset. "
         "The reported delay is rank 1 of the records file (read through the program's own "

@@ -1,6 +1,6 @@
 #include "QSoundEffectToneOutput.h"
 
-#include "TestController.h"
+#include "ToneOutput.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -18,7 +18,7 @@ void QSoundEffectToneOutput::useFile(const QString &name)
 
 void QSoundEffectToneOutput::warmUp()
 {
-    useFile(QString::fromUtf16(TestController::toneFileName));
+    useFile(QString::fromUtf16(toneFileName));
 }
 
 TimePoint QSoundEffectToneOutput::sndPlaySoundA(const QString &name, unsigned)

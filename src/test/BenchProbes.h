@@ -23,6 +23,13 @@ inline long long micros(SteadyClock::duration d)
     return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
 }
 
+/// When the last key event reached the main window, printed with the press that it made.
+inline TimePoint &keyArrival()
+{
+    static TimePoint arrival;
+    return arrival;
+}
+
 /// The drawn wait in seconds. UBRIN_BENCH_WAIT=LO:HI draws it in [LO, HI) instead of the wait
 /// range, so that a benchmark gets hundreds of waits in minutes, or one wait of a known length.
 inline float drawnWait(double r, double range)

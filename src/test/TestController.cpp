@@ -83,8 +83,9 @@ void TestController::temps_stop()
     if (m_bipDonne == 1) {
         const TimePoint now = m_clock.now();
 #ifdef UBRIN_BENCH_TIMESTAMPS
-        std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld\n", bench::micros(now),
-                     bench::micros(now - m_tempsBip));
+        std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld key_us=%lld\n",
+                     bench::micros(now), bench::micros(now - m_tempsBip),
+                     bench::micros(bench::keyArrival()));
 #endif
         if (now < m_tempsBip) {
             // Pressed before the tone could reach the ear: that is no reaction time.
@@ -139,8 +140,16 @@ void TestController::TimerHasard()
 #endif
     m_tone.warmUp();
 
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    TimePoint lastPass{};
+    bool lastPassSlept = false;
+#endif
     for (;;) {
         // temps_cible and temps_depart are read afresh: a nested restart zeroes them.
+#ifdef UBRIN_BENCH_TIMESTAMPS
+        lastPass = m_clock.now();
+        lastPassSlept = wakeTime().has_value();
+#endif
         m_view.letEventsRun(wakeTime());
         const TimePoint current = m_clock.now();
         const bool endOfDay = m_clock.secondsSinceMidnight() >= endOfDaySeconds;
@@ -163,9 +172,10 @@ void TestController::TimerHasard()
 #ifdef UBRIN_BENCH_TIMESTAMPS
     std::fprintf(stderr,
                  "bench-beep late_us=%lld onset_after_step_us=%lld drawn_us=%lld step_us=%lld "
-                 "bip_us=%lld\n",
+                 "bip_us=%lld last_pass_us=%lld last_pass_slept=%d\n",
                  bench::micros(step - drawn), bench::micros(m_tempsBip - step),
-                 bench::micros(drawn), bench::micros(step), bench::micros(m_tempsBip));
+                 bench::micros(drawn), bench::micros(step), bench::micros(m_tempsBip),
+                 bench::micros(step - lastPass), lastPassSlept ? 1 : 0);
 #endif
 }
 
