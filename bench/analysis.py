@@ -10,6 +10,8 @@ HOLE_US = 500
 # A tone heard this long before or after the program's tone step belongs to that beep.
 MATCH_BEFORE_US = 20_000
 MATCH_AFTER_US = 1_000_000
+# A press whose XTest call and flush took longer than this has no known moment.
+HELD_UP_US = 500
 # Beeps later than this are listed one by one, with the loop pass that made them late.
 LATE_US = 500
 # The monitor's timeline is trusted while its recent estimates agree within this.
@@ -31,18 +33,27 @@ def is_whole(tones):
             and tones[0]["gap_us"] <= HOLE_US)
 
 
+def held_up(trial):
+    """The responder's own XTest call took so long that nobody knows when its press left."""
+    return trial["stop_sent_us"] - trial["stop_before_us"] > HELD_UP_US
+
+
 def reaction_figures(reaction, delay_ms):
     """Measurement error, the responder's own lag, the input path, the onset prediction and the
     whole tones of one reaction lane, in milliseconds."""
-    errors, lags, holds, inputs, predictions, stored_vs_probe = [], [], [], [], [], []
+    errors, lags, inputs, predictions, stored_vs_probe = [], [], [], [], []
     whole = 0
     heard = 0
     unsettled = 0
     spreads = {o["at_us"]: o["spread_us"] for o in reaction["onsets"]}
+    held = 0
     for trial, tones in zip(reaction["trials"], tones_of_beeps(reaction)):
         whole += is_whole(tones)
-        inputs.append((trial["press_at_us"] - trial["stop_sent_us"]) / 1000)
         stored_vs_probe.append(trial["stored_s"] * 1000 - trial["delai_us"] / 1000)
+        if held_up(trial):
+            held += 1
+            continue
+        inputs.append((trial["press_at_us"] - trial["stop_sent_us"]) / 1000)
         if not trial["heard"] or not tones:
             continue
         onset = trial["target_us"] - delay_ms * 1000
@@ -54,17 +65,20 @@ def reaction_figures(reaction, delay_ms):
         true_delay = trial["stop_sent_us"] - onset
         errors.append(trial["stored_s"] * 1000 - true_delay / 1000)
         lags.append((trial["stop_sent_us"] - trial["target_us"]) / 1000)
-        holds.append((trial["stop_sent_us"] - trial["stop_before_us"]) / 1000)
+
         predictions.append((trial["bip_us"] - onset) / 1000)
     trials = len(reaction["trials"])
     return {
         "trials": trials,
         "heard": heard,
         "unsettled": unsettled,
+        "held_up": held,
+        "responder_realtime": bool(reaction.get("responder_realtime")),
         "whole": whole,
         "error_ms": summary(errors),
         "responder_lag_ms": summary(lags),
-        "responder_hold_ms": summary(holds),
+        "responder_hold_ms": summary([(t["stop_sent_us"] - t["stop_before_us"]) / 1000
+                                      for t in reaction["trials"]]),
         "input_ms": summary(inputs),
         "prediction_ms": summary(predictions),
         "stored_minus_probe_ms": summary(stored_vs_probe),
@@ -105,6 +119,7 @@ def figures(raw, delays_ms):
         beeps = [t for d in delays_ms for t in (lane(f"{build}-{d}") or {}).get("trials", [])]
         result["lateness"][build] = lateness(beeps)
     ours = [t for d in delays_ms for t in (lane(f"ours-{d}") or {}).get("trials", [])]
+    ours = [t for t in ours if not held_up(t)]
     result["input"] = summary([(t["press_at_us"] - t["stop_sent_us"]) / 1000 for t in ours])
     # Where the input path goes: to the key event reaching the window, then the press handler's
     # steps before it reads the clock.

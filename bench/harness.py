@@ -111,7 +111,7 @@ class LogFollower:
 class Responder:
     """The robot (ubrin-bench-responder) on a desktop: hears tones, presses keys."""
 
-    KINDS = ("ready", "onset", "press", "key", "tone")
+    KINDS = ("priority", "ready", "onset", "press", "key", "tone")
 
     def __init__(self, desktop, binary, name="responder"):
         self.events = Events(self.KINDS)
@@ -125,6 +125,8 @@ class Responder:
         self._commands = os.fdopen(write_end, "w", buffering=1)
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
+        priority = self.events.next("priority", 10)
+        self.realtime = bool(priority and priority["realtime"])
         if self.events.next("ready", 10) is None:
             raise SetupError("the responder hears nothing on the monitor")
 
@@ -143,12 +145,13 @@ class Responder:
         self._send("disarm")
 
     def key(self):
-        """Presses now; the moment the press left, in microseconds."""
+        """Presses now; when the press was handed to XTest and when it left (before_us,
+        sent_us), in microseconds."""
         self._send("key")
         sent = self.events.next("key", 5)
         if sent is None:
             raise RuntimeError("the responder did not press")
-        return sent["sent_us"]
+        return sent
 
     def close(self):
         try:

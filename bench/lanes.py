@@ -137,6 +137,7 @@ def reaction_lane(lane, binary, delay_ms, trials):
     responder.close()
     probes.close()
     return {"trials": results, "onsets": responder.events.all("onset"),
+            "responder_realtime": responder.realtime,
             "tones": responder.events.all("tone"), "failures": failures}
 
 
@@ -146,7 +147,7 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
         probes.events.skip_pending(kind)
     responder.events.skip_pending("press")
     responder.arm(delay_ms)
-    start_sent = responder.key()
+    start_sent = responder.key()["sent_us"]
     wait = probes.events.next("bench-wait", 2)
     if wait is None:
         raise AssertionError("the start press was not taken")
@@ -160,7 +161,7 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
         responder.disarm()
         press = responder.events.next("press", 0.05)
     if press is None:
-        press = {"sent_us": responder.key()}
+        press = responder.key()
         heard = False
     stop = probes.events.next("bench-press", 2)
     if stop is None:
@@ -195,25 +196,30 @@ def _cpu_ns(pid):
     return total
 
 
-def _threads_ns(pid):
-    """{thread id: (name, CPU nanoseconds)} of a process."""
+def _threads(pid):
+    """{thread id: (name, CPU nanoseconds, voluntary context switches)} of a process."""
     threads = {}
     for task in os.listdir(f"/proc/{pid}/task"):
+        base = f"/proc/{pid}/task/{task}"
         try:
-            with open(f"/proc/{pid}/task/{task}/comm") as comm, \
-                    open(f"/proc/{pid}/task/{task}/schedstat") as stat:
-                threads[task] = (comm.read().strip(), int(stat.read().split()[0]))
-        except OSError:
+            with open(base + "/comm") as comm, open(base + "/schedstat") as stat, \
+                    open(base + "/status") as status:
+                switches = next(int(line.split()[1]) for line in status
+                                if line.startswith("voluntary_ctxt_switches"))
+                threads[task] = (comm.read().strip(), int(stat.read().split()[0]), switches)
+        except (OSError, StopIteration):
             pass
     return threads
 
 
 def _per_thread(before, after, span):
-    """Per cent of one core per thread name, over span seconds."""
+    """Per thread name: per cent of one core, and wake-ups (voluntary switches) per second."""
     shares = {}
-    for task, (name, ns) in after.items():
-        spent = ns - before.get(task, (name, 0))[1]
-        shares[name] = shares.get(name, 0.0) + 100.0 * spent / 1e9 / span
+    for task, (name, ns, switches) in after.items():
+        _, ns0, switches0 = before.get(task, (name, 0, 0))
+        share, wakeups = shares.get(name, (0.0, 0.0))
+        shares[name] = (share + 100.0 * (ns - ns0) / 1e9 / span,
+                        wakeups + (switches - switches0) / span)
     return shares
 
 
@@ -223,7 +229,7 @@ def _measure_cpu(pids, seconds):
     hz = os.sysconf("SC_CLK_TCK")
     began = time.monotonic()
     ticks0 = {name: _cpu_ticks(pid) for name, pid in pids.items()}
-    threads0 = {name: _threads_ns(pid) for name, pid in pids.items()}
+    threads0 = {name: _threads(pid) for name, pid in pids.items()}
     last_ns = {name: _cpu_ns(pid) for name, pid in pids.items()}
     per_second = {name: [] for name in pids}
     last_t = began
@@ -238,7 +244,7 @@ def _measure_cpu(pids, seconds):
     span = time.monotonic() - began
     return {name: {"whole_percent": 100.0 * (_cpu_ticks(pid) - ticks0[name]) / hz / span,
                    "per_second_percent": per_second[name], "seconds": span,
-                   "threads": _per_thread(threads0[name], _threads_ns(pid), span)}
+                   "threads": _per_thread(threads0[name], _threads(pid), span)}
             for name, pid in pids.items()}
 
 

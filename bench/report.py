@@ -110,6 +110,9 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
                        *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
 
     lines += ["", "## Details", ""]
+    realtime = [x["responder_realtime"] for x in r.values() if x]
+    lines.append(f"- The responder's presses ran at real-time priority: "
+                 f"{'yes' if all(realtime) else 'no (not permitted here)'}.")
     if c.get("ours-server") and c.get("busy-server"):
         lines.append(
             f"- CPU of the lane's sound server over the same {c['ours']['seconds']:.0f} s: "
@@ -123,7 +126,8 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
             continue
         lines.append(
             f"- {name}: {x['trials']} trials, {x['heard']} tones heard by the responder"
-            f"{', %d left out: the monitor timeline had not settled' % x['unsettled'] if x['unsettled'] else ''}. "
+            f"{', %d left out: the monitor timeline had not settled' % x['unsettled'] if x['unsettled'] else ''}"
+            f"{', %d left out: the responder was held up in its XTest call' % x['held_up'] if x['held_up'] else ''}. "
             f"Predicted onset (`temps_bip`) − heard onset: {_set(x['prediction_ms'])[1]}. "
             f"Responder's own lag (press sent − aimed moment): {_set(x['responder_lag_ms'])[1]}; "
             f"its XTest call and flush: {_set(x['responder_hold_ms'])[1]}. "
@@ -142,8 +146,9 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
                      f"wait's last pass took {late['last_pass_ms']:.3f} ms"
                      f"{' and began with a sleep' if late['last_pass_slept'] else ' spinning'}.")
     if c.get("ours"):
-        threads = ", ".join(f"{name} {share:.2f} %" for name, share in
-                            sorted(c["ours"]["threads"].items(), key=lambda kv: -kv[1]))
+        threads = ", ".join(f"{name} {share:.2f} % ({wakeups:.0f} wake-ups/s)"
+                            for name, (share, wakeups) in
+                            sorted(c["ours"]["threads"].items(), key=lambda kv: -kv[1][0]))
         lines.append(f"- CPU during our wait by thread: {threads}.")
     lines += [
         "",

@@ -11,6 +11,7 @@
 //   key        press now
 //   quit
 // Reports on stdout, one a line, times in microseconds of CLOCK_MONOTONIC:
+//   priority realtime=0|1               whether the presses run at real-time priority
 //   ready                               the monitor's timeline has settled
 //   onset at_us=T heard_us=T spread_us=N    a tone began at T; we noticed it at heard_us; the
 //                                           timeline's estimates then lay within N
@@ -26,6 +27,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <pulse/pulseaudio.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <cstdarg>
@@ -145,8 +149,17 @@ void sleepUntil(std::int64_t ns)
     }
 }
 
+/// The presses go out on time even on a busy machine: real-time priority where we may have it.
+bool raisePriority()
+{
+    sched_param param{};
+    param.sched_priority = 50;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
 void pressLoop(PressQueue &queue, Keyboard &keyboard)
 {
+    report("priority realtime=%d", raisePriority() ? 1 : 0);
     for (;;) {
         std::int64_t target = 0;
         {
