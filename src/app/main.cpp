@@ -1,3 +1,4 @@
+#include "DesignFonts.h"
 #include "Form1.h"
 #include "ProgramEnd.h"
 #include "SingleInstance.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(UBRIN_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Ubrin"));
     QGuiApplication::setDesktopFileName(QStringLiteral(UBRIN_APP_ID));
+    // Every window is laid out for this font, message boxes and the name dialog included.
+    QApplication::setFont(ubrin::msSansSerif(8.25));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

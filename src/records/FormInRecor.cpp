@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace ubrin {
 
@@ -60,6 +61,19 @@ void FormInRecor::Command1_Click()
     }
     if (m_confirmName) {
         m_confirmName(m_text1->text());
+    }
+}
+
+void FormInRecor::changeEvent(QEvent *event)
+{
+    FormWindow::changeEvent(event);
+    // OK is the only way out: minimised, the dialog would leave the disabled main window alone on
+    // screen, looking frozen. Some window managers offer the button anyway.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QTimer::singleShot(0, this, [this] {
+            showNormal();
+            activateWindow();
+        });
     }
 }
 

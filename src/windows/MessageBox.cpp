@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -24,6 +25,8 @@ void MsgBox(const QString &text, QWidget *parent)
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // No icon anywhere: some styles decorate the OK button with one.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 

@@ -203,6 +203,11 @@ void TestFormInRecor::windowManagerCloseIsRefused()
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(unloaded.count(), 0);
     QVERIFY(m_confirmed.isEmpty());
+
+    // A window manager that offers to minimise it gets it back at once.
+    m_dialog->showMinimized();
+    QTRY_VERIFY(!m_dialog->isMinimized());
+    QVERIFY(m_dialog->isVisible());
 }
 
 QTEST_MAIN(TestFormInRecor)

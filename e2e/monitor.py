@@ -1,0 +1,82 @@
+"""Listens to what the null sink plays, through its monitor source, and notes each beep's onset
+on the monotonic clock: the ear of the person in front of the screen."""
+
+import array
+import os
+import threading
+import time
+
+RATE = 48000
+# The tone's peak is 20000 of 32767; silence on a null sink is exact zeros.
+THRESHOLD = 4000
+# A beep is a new one after this much silence (the tone itself lasts 136 ms).
+GAP_SECONDS = 0.3
+CHUNK_BYTES = 2 * RATE // 500  # 2 ms of mono s16
+
+
+class Listener:
+    def __init__(self, desktop):
+        self.onsets = []
+        self.samples = 0
+        self.first_data = None
+        self._last_loud = None
+        self._heard = threading.Condition()
+        self._process = desktop.spawn(
+            ["parec", "--raw", "--device=" + desktop.monitor_source, "--format=s16le",
+             f"--rate={RATE}", "--channels=1", "--latency-msec=5", "--process-time-msec=2",
+             "--client-name=e2e-ear"], "parec", stdout=-1)
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        fd = self._process.stdout.fileno()
+        pending = b""
+        while True:
+            chunk = os.read(fd, CHUNK_BYTES)
+            now = time.monotonic()
+            if not chunk:
+                return
+            pending += chunk
+            usable = len(pending) - len(pending) % 2
+            samples = array.array("h", pending[:usable])
+            pending = pending[usable:]
+            with self._heard:
+                if self.first_data is None:
+                    self.first_data = now
+                loud = max(samples, default=0) >= THRESHOLD or min(samples, default=0) <= -THRESHOLD
+                for index, value in enumerate(samples if loud else ()):
+                    position = self.samples + index
+                    if abs(value) < THRESHOLD:
+                        continue
+                    if self._last_loud is None or position - self._last_loud > GAP_SECONDS * RATE:
+                        # The sample arrived with the chunk; the later ones of the chunk
+                        # were played after it.
+                        self.onsets.append(now - (len(samples) - index) / RATE)
+                        self._heard.notify_all()
+                    self._last_loud = position
+                self.samples += len(samples)
+
+    def wait_ready(self, timeout=10.0):
+        """Waits until the monitor delivers sound (silence included)."""
+        deadline = time.monotonic() + timeout
+        with self._heard:
+            while self.first_data is None:
+                if not self._heard.wait(0.02) and time.monotonic() > deadline:
+                    raise TimeoutError("the sink's monitor delivers nothing")
+
+    def beeps_since(self, moment):
+        with self._heard:
+            return [t for t in self.onsets if t >= moment]
+
+    def wait_beep(self, since, timeout):
+        """The onset of the first beep heard after since, or None if none came in time."""
+        deadline = time.monotonic() + timeout
+        with self._heard:
+            while True:
+                heard = [t for t in self.onsets if t >= since]
+                if heard:
+                    return heard[0]
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                self._heard.wait(min(remaining, 0.05))

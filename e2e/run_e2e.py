@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Runs end-to-end scenarios of the real ubrin-test binary, each on a desktop of its own.
+
+    run_e2e.py --binary BIN --decoder DEC --pulse-session SCRIPT --out DIR [--docs DIR]
+               SCENARIO... | all
+
+Screenshots go to DIR/screenshots (the windows' pictures for the documentation to --docs, or to
+DIR/screenshots/docs), the logs of every process to DIR/logs/SCENARIO.
+"""
+
+import argparse
+import glob
+import os
+import shutil
+import signal
+import sys
+import time
+import traceback
+
+# The suite runs from the source tree: leave no compiled files there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import Desktop, SetupError  # noqa: E402
+from monitor import Listener  # noqa: E402
+from program import Program  # noqa: E402
+from scenarios import SCENARIOS  # noqa: E402
+from xwin import Display  # noqa: E402
+
+# Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
+SCENARIO_BUDGET = 60
+
+
+class Context:
+    """What a scenario works with: its desktop, the display, the program and where to save."""
+
+    def __init__(self, name, args, desktop):
+        self.name = name
+        self.args = args
+        self.desktop = desktop
+        self.display = Display(desktop.env)
+        self.decoder = args.decoder
+        self.workdir = os.path.join(desktop.root, "work")
+        os.mkdir(self.workdir)
+        self.shots = []
+        self.notes = []
+        self.faults = []
+
+    def launch(self, name="ubrin-test"):
+        return Program(self.desktop, self.display, self.args.binary, self.workdir, name)
+
+    def listen(self):
+        ear = Listener(self.desktop)
+        ear.wait_ready()
+        return ear
+
+    def screenshot(self, moment):
+        path = os.path.join(self.args.out, "screenshots", f"{self.name}-{moment}.png")
+        self.shots.append(self.display.screenshot(path))
+
+    def docs_shot(self, name, window):
+        path = os.path.join(self.args.docs, name + ".png")
+        self.shots.append(self.display.screenshot(path, window=window, frame=True))
+
+    def expect(self, condition, fault):
+        """A check that lets the scenario go on, so that one run shows every fault."""
+        if not condition:
+            self.faults.append(fault)
+            print(f"  {self.name}: FAULT: {fault}", flush=True)
+
+    def note(self, text):
+        self.notes.append(text)
+        print(f"  {self.name}: {text}", flush=True)
+
+
+class ScenarioTimeout(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise ScenarioTimeout(f"scenario not done within {SCENARIO_BUDGET} s")
+
+
+def on_terminate(signum, frame):
+    raise SystemExit(128 + signum)
+
+
+def run(name, args):
+    logs = os.path.join(args.out, "logs", name)
+    shutil.rmtree(logs, ignore_errors=True)
+    os.makedirs(logs)
+    for old in glob.glob(os.path.join(args.out, "screenshots", name + "-*.png")):
+        os.remove(old)
+    began = time.monotonic()
+    signal.alarm(SCENARIO_BUDGET)
+    ctx = None
+    try:
+        with Desktop(args.pulse_session, logs) as desktop:
+            desktop.start()
+            ctx = Context(name, args, desktop)
+            SCENARIOS[name](ctx)
+        if ctx.faults:
+            raise AssertionError("; ".join(ctx.faults))
+        outcome = "PASS"
+    except SetupError as error:
+        outcome = f"FAIL (desktop: {error})"
+    except Exception:  # every failure is reported with its place, and the next scenario runs
+        outcome = "FAIL\n" + traceback.format_exc()
+    finally:
+        signal.alarm(0)
+    took = time.monotonic() - began
+    print(f"{name}: {outcome.splitlines()[0]} in {took:.1f} s", flush=True)
+    if outcome != "PASS":
+        print("\n".join(outcome.splitlines()[1:]) + f"  logs: {logs}", flush=True)
+    for shot in ctx.shots if ctx else []:
+        print(f"  screenshot: {shot}", flush=True)
+    return outcome == "PASS"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--decoder", required=True)
+    parser.add_argument("--pulse-session", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--docs")
+    parser.add_argument("scenarios", nargs="+", choices=[*SCENARIOS, "all"])
+    args = parser.parse_args()
+    for option in ("binary", "decoder", "pulse_session", "out"):
+        setattr(args, option, os.path.abspath(getattr(args, option)))
+    args.docs = os.path.abspath(args.docs or os.path.join(args.out, "screenshots", "docs"))
+    os.makedirs(os.path.join(args.out, "screenshots"), exist_ok=True)
+    os.makedirs(args.docs, exist_ok=True)
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.signal(signal.SIGTERM, on_terminate)
+    signal.signal(signal.SIGHUP, on_terminate)
+
+    names = list(SCENARIOS) if "all" in args.scenarios else args.scenarios
+    began = time.monotonic()
+    failed = [name for name in names if not run(name, args)]
+    if len(names) > 1:
+        print(f"{len(names) - len(failed)} of {len(names)} scenarios passed in "
+              f"{time.monotonic() - began:.1f} s", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

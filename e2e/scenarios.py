@@ -1,0 +1,293 @@
+"""The scenarios: each starts the program on a fresh desktop and uses it as a person would."""
+
+import datetime
+import os
+import signal
+import time
+
+from desktop import wait_until
+from program import RECORDS_FILE, TITLE, TONE_FILE, TONE_FILE_SIZE, read_records
+
+DEFAULT_RECORD_LINE = '"...",5,"",'
+RECORD_DIALOG_TITLE = "   Ubrin Test   RECORD!"
+RECORDS_TITLE = "Records : Ubrin Test"
+HELP_TITLE = "Aide : UbrinTest"
+ABOUT_TITLE = " à Propos d' Ubrin Test"
+# The longest first wait is just under 13 s; give the beep some room beyond it.
+LONGEST_WAIT = 13.0 + 2.0
+# Waits are never shorter than 1 s: act well before that when the beep must not come.
+SAFE_BEFORE_BEEP = 0.85
+# How long the responder takes between hearing the beep and pressing, like a quick person.
+RESPONSE_TIME = 0.2
+# How far the program's measured delay may lie from the responder's own measurement: the
+# monitor's block size, the X server's event delivery and the polling of the ear.
+DELAY_TOLERANCE = 0.030
+NAME = "Zoé e2e"
+
+
+def tone_file_ok(program):
+    path = program.path(TONE_FILE)
+    return os.path.exists(path) and os.path.getsize(path) == TONE_FILE_SIZE
+
+
+def check_tone_file(program):
+    wait_until(lambda: tone_file_ok(program), 5, 0.02, f"{TONE_FILE} of {TONE_FILE_SIZE} bytes")
+    with open(program.path(TONE_FILE), "rb") as tone:
+        header = tone.read(16)
+    assert header[:4] == b"RIFF" and header[8:16] == b"WAVEfmt ", f"{TONE_FILE} is no WAV file"
+
+
+def expect_title(ctx, window, expected):
+    title = ctx.display.title(window)
+    ctx.expect(title == expected, f"window title {title!r}, not {expected!r}")
+
+
+def started_program(ctx, name="ubrin-test"):
+    """The program with its main window shown, active, and its Start button learnt."""
+    program = ctx.launch(name)
+    window = program.wait_main_window()
+    expect_title(ctx, window, TITLE)
+    program.activate()
+    program.learn_start_caption()
+    return program
+
+
+def start_test_by_key(ctx, program, key="a"):
+    """Starts a test with a key; the moment of the key and the moment the button showed it."""
+    pressed = time.monotonic()
+    ctx.display.key(key)
+    shown = program.wait_start_state("Beep = GO !", 2)
+    return pressed, shown
+
+
+def confirm_message(ctx, program, box):
+    """Presses OK (Enter) on a message box; the moment of the press."""
+    ctx.display.activate(box)
+    pressed = time.monotonic()
+    ctx.display.key("Return")
+    program.wait_gone(box, 3)
+    return pressed
+
+
+# --- scenarios ------------------------------------------------------------------------------
+
+def scenario_start(ctx):
+    """Start-up: the window, the tone file, the records file; a second copy leaves at once."""
+    program = started_program(ctx)
+    check_tone_file(program)
+    records_path = program.path(RECORDS_FILE)
+    lines = read_records(ctx.decoder, records_path)
+    assert lines == [DEFAULT_RECORD_LINE] * 5 + [""], f"new records file holds {lines!r}"
+    ctx.screenshot("main-window")
+    with open(records_path, "rb") as records:
+        records_before = records.read()
+
+    second = ctx.launch("second-copy")
+    deadline = time.monotonic() + 5
+    while second.running():
+        assert not second.windows(), "the second copy showed a window"
+        assert time.monotonic() < deadline, "the second copy is still running after 5 s"
+        time.sleep(0.005)
+    took = time.monotonic() - second.started
+    assert second.process.returncode == 0, f"second copy exit status {second.process.returncode}"
+    ctx.note(f"second copy ended with status 0 after {took:.3f} s")
+
+    assert program.running() and program.windows() == [program.main_window], \
+        "the first copy did not carry on"
+    assert tone_file_ok(program), f"the second copy touched the first copy's {TONE_FILE}"
+    with open(records_path, "rb") as records:
+        assert records.read() == records_before, "the second copy touched the records file"
+
+
+def scenario_false_start(ctx):
+    """A key during the wait: "Tricheur !", the Start button blocked 1.1 s, then a new test."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    assert time.monotonic() - pressed < SAFE_BEFORE_BEEP, "too slow to press during the wait"
+    ctx.display.key("b")
+    box = program.wait_other_window(3)
+    ctx.screenshot("message")
+    expect_title(ctx, box, TITLE)
+
+    ok = confirm_message(ctx, program, box)
+    program.activate()
+    assert program.start_button_state() == "disabled", "Start button usable right after OK"
+    # A key while blocked must change nothing.
+    time.sleep(max(0.0, ok + 0.4 - time.monotonic()))
+    ctx.display.key("c")
+    enabled = program.wait_start_state("Start", 3)
+    blocked = enabled - ok
+    ctx.note(f"Start button blocked for {blocked:.3f} s after OK")
+    assert 1.0 <= blocked <= 1.6, f"Start button blocked for {blocked:.3f} s, not about 1.1 s"
+    assert not ear.beeps_since(pressed), "a beep followed the false start"
+
+    ctx.display.key("d")
+    program.wait_start_state("Beep = GO !", 1)
+    ctx.screenshot("new-test")
+
+
+def scenario_reaction(ctx):
+    """The responder hears the beep and presses; the record is stored under the typed name."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    ctx.display.move_mouse(*program.start_button_centre())
+    started = time.monotonic()
+    ctx.display.mouse_down()
+    ctx.display.mouse_up()
+    program.wait_start_state("Beep = GO !", 2)
+
+    onset = ear.wait_beep(started, LONGEST_WAIT)
+    assert onset is not None, "no beep reached the sound server"
+    wait = onset - started
+    assert 0.95 <= wait <= 13.1, f"beep {wait:.3f} s after the start"
+    time.sleep(max(0.0, onset + RESPONSE_TIME - time.monotonic()))
+    before = time.monotonic()
+    ctx.display.mouse_down()
+    after = time.monotonic()
+    ctx.display.mouse_up()
+    low, high = before - onset, after - onset
+    ctx.note(f"beep {wait:.3f} s after the start; responder pressed {low:.4f} to {high:.4f} s"
+             " after hearing it")
+
+    dialog = program.wait_other_window(5)
+    ctx.screenshot("record-dialog")
+    expect_title(ctx, dialog, RECORD_DIALOG_TITLE)
+    ctx.display.activate(dialog)
+    ctx.display.type_text(NAME)
+    ctx.display.key("Return")
+    program.wait_gone(dialog, 5)
+
+    records_path = program.path(RECORDS_FILE)
+
+    def stored():
+        lines = read_records(ctx.decoder, records_path)
+        return lines if lines and lines[0].startswith(f'"{NAME}",') else None
+    lines = wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
+    # Back to idle once the debounce is over, the measured time on show.
+    program.wait_start_state("Start", 3)
+    ctx.screenshot("stored")
+    name, delay, date, mode = lines[0].split(",")
+    assert mode == '"Rapide"', f"mode {mode!r}"
+    assert date == datetime.date.today().strftime("#%Y-%m-%d#"), f"date {date!r}"
+    assert lines[1:5] == [DEFAULT_RECORD_LINE] * 4, f"other ranks {lines[1:5]!r}"
+    delay = float(delay)
+    ctx.note(f"stored delay {delay:.4f} s; responder's measurement {low:.4f} to {high:.4f} s"
+             f" (difference {delay - (low + high) / 2:+.4f} s)")
+    assert low - DELAY_TOLERANCE <= delay <= high + DELAY_TOLERANCE, \
+        f"stored delay {delay:.4f} s, responder measured {low:.4f} to {high:.4f} s"
+
+
+def scenario_timeout(ctx):
+    """No press after the beep: the time-out message about 4.9 s later, then no debounce."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    onset = ear.wait_beep(pressed, LONGEST_WAIT)
+    assert onset is not None, "no beep reached the sound server"
+    box = program.wait_other_window(8)
+    after = time.monotonic() - onset
+    ctx.note(f"time-out message {after:.3f} s after the beep")
+    ctx.screenshot("message")
+    expect_title(ctx, box, TITLE)
+    assert 4.8 <= after <= 5.4, f"time-out message {after:.3f} s after the beep"
+
+    confirm_message(ctx, program, box)
+    program.activate()
+    assert program.start_button_state() == "Start", "the time-out blocked the Start button"
+    assert program.other_windows() == [], "more than one time-out message"
+    start_test_by_key(ctx, program, "e")
+
+
+def scenario_close_during_wait(ctx):
+    """Closing the window during the wait ends the program at once, silently, without files."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    ctx.screenshot("waiting")
+    assert time.monotonic() - pressed < SAFE_BEFORE_BEEP, "too slow to close during the wait"
+    closed = time.monotonic()
+    ctx.display.key("alt+F4")
+    status = program.wait_exit(2)
+    took = time.monotonic() - closed
+    ctx.note(f"program ended {took:.3f} s after Alt+F4 with status {status}")
+    assert status is not None, "the program still runs 2 s after Alt+F4"
+    assert took <= 0.5, f"the program took {took:.3f} s to end"
+    assert status == 0, f"exit status {status}"
+    # Anything the server still held would have played by now.
+    time.sleep(0.3)
+    assert not ear.beeps_since(pressed), "a beep reached the sound server"
+    assert not os.path.exists(program.path(TONE_FILE)), f"{TONE_FILE} is still there"
+    assert read_records(ctx.decoder, program.path(RECORDS_FILE))[:5] == \
+        [DEFAULT_RECORD_LINE] * 5, "the records file was damaged"
+
+
+def scenario_kill_and_restart(ctx):
+    """A copy killed with SIGKILL during a test leaves nothing that stops the next one."""
+    ear = ctx.listen()
+    first = started_program(ctx, "killed-copy")
+    check_tone_file(first)
+    start_test_by_key(ctx, first, "a")
+    with open(first.path(RECORDS_FILE), "rb") as records:
+        records_before = records.read()
+    os.kill(first.pid, signal.SIGKILL)
+    assert first.wait_exit(5) == -signal.SIGKILL, "the first copy survived SIGKILL"
+
+    program = started_program(ctx)
+    check_tone_file(program)
+    with open(program.path(RECORDS_FILE), "rb") as records:
+        assert records.read() == records_before, "the records changed across the crash"
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    onset = ear.wait_beep(pressed, LONGEST_WAIT)
+    assert onset is not None, "no beep after the restart"
+    ctx.screenshot("restarted-beep")
+    ctx.note(f"restarted copy beeped {onset - pressed:.3f} s after the start")
+
+
+def scenario_windows(ctx):
+    """The records window, the help and the About window, with and without the history."""
+    program = started_program(ctx)
+    display = ctx.display
+    ctx.docs_shot("main", program.main_window)
+
+    display.key("alt+r")
+    records = program.wait_other_window(5)
+    expect_title(ctx, records, RECORDS_TITLE)
+    ctx.docs_shot("records", records)
+    display.activate(records)
+    display.key("alt+F4")
+    program.wait_gone(records, 3)
+
+    program.activate()
+    display.key("F1")
+    help_window = program.wait_other_window(5)
+    expect_title(ctx, help_window, HELP_TITLE)
+    ctx.docs_shot("help", help_window)
+    display.activate(help_window)
+    display.key("alt+F4")
+    program.wait_gone(help_window, 3)
+
+    program.activate()
+    display.key("alt+question")
+    display.key("p")
+    about = program.wait_other_window(5)
+    expect_title(ctx, about, ABOUT_TITLE)
+    ctx.docs_shot("about", about)
+    # The version label "Ubrin Test V1.08" reveals the scrolling history.
+    g = display.geometry(about)
+    before = display.pixels(about).rgb
+    display.click_at(g.x + 104, g.y + 43)
+    wait_until(lambda: display.pixels(about).rgb != before, 3, 0.02, "the version history")
+    time.sleep(0.5)  # let the history scroll into the window
+    ctx.docs_shot("about-history", about)
+
+
+SCENARIOS = {
+    "start": scenario_start,
+    "false-start": scenario_false_start,
+    "reaction": scenario_reaction,
+    "timeout": scenario_timeout,
+    "close-during-wait": scenario_close_during_wait,
+    "kill-and-restart": scenario_kill_and_restart,
+    "windows": scenario_windows,
+}
