@@ -254,14 +254,13 @@ def _sound_server_pid(lane):
 
 
 def cpu_lane(lane, seconds):
-    """One wait of the program, longer than the span measured."""
+    """One wait of the program, measured from its start to just before its beep."""
     workdir = lane.workdir("work")
     program, probes = lane.launch(lane.tools.program, "program", workdir,
-                                  {"UBRIN_BENCH_WAIT": f"{seconds + 10}:{seconds + 10}"})
+                                  {"UBRIN_BENCH_WAIT": f"{seconds + 0.5}:{seconds + 0.5}"})
     lane.display.key("a")
     if probes.events.next("bench-wait", 3) is None:
         raise SetupError("the program did not start its wait")
-    time.sleep(2)  # the stream is open and running on silence
     measured = _measure_cpu({"ours": program.pid, "server": _sound_server_pid(lane)}, seconds)
     probes.close()
     return measured

@@ -75,7 +75,7 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
         f"private desktop of {e2e_dir}/desktop.py: Xvfb, openbox, PulseAudio with a null sink).",
         "",
         f"Waits are drawn in [1.05, 1.25) s in the reaction and lateness lanes (benchmark build "
-        f"only), so that hundreds fit in minutes; the CPU lane measures {cpu_seconds} s of one longer wait. Times in ms, spread as "
+        f"only), so that hundreds fit in minutes; the CPU lane measures the first {cpu_seconds} s of one wait of {cpu_seconds + 0.5:g} s, from its start. Times in ms, spread as "
         "the standard deviation; p99 is the nearest rank.",
         "",
         _row(["figure", "n", "ours", "baseline in the same run", "n", "baseline", "target"]),
