@@ -1,5 +1,6 @@
 #include "PulseToneOutput.h"
 
+#include "PulseLoopLock.h"
 #include "ToneClip.h"
 
 #include <QFileInfo>
@@ -18,20 +19,6 @@ constexpr pa_usec_t targetLatencyUsec = 10'000;
 
 constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
     PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-
-class LoopLock
-{
-public:
-    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop)
-    {
-        pa_threaded_mainloop_lock(loop);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    Q_DISABLE_COPY_MOVE(LoopLock)
-
-private:
-    pa_threaded_mainloop *m_loop;
-};
 
 } // namespace
 
@@ -54,7 +41,7 @@ struct PulseToneOutput::Engine
             return;
         }
         {
-            LoopLock lock(loop);
+            PulseLoopLock lock(loop);
             wanted = false;
             closeStream();
             if (context) {
@@ -260,7 +247,7 @@ bool PulseToneOutput::loadTone(const QString &path)
     if (!m_engine->loop) {
         return clip.has_value();
     }
-    LoopLock lock(m_engine->loop);
+    PulseLoopLock lock(m_engine->loop);
     m_engine->clip = clip.value_or(ToneClip{});
     m_engine->clipPath = clip ? QFileInfo(path).absoluteFilePath() : QString();
     return clip.has_value();
@@ -272,7 +259,7 @@ void PulseToneOutput::warmUp()
     if (!e.loop) {
         return;
     }
-    LoopLock lock(e.loop);
+    PulseLoopLock lock(e.loop);
     if (e.clip.pcm.isEmpty()) {
         return;
     }
@@ -293,7 +280,7 @@ TimePoint PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
         return called;
     }
     const QString wantedPath = QFileInfo(name).absoluteFilePath();
-    LoopLock lock(e.loop);
+    PulseLoopLock lock(e.loop);
     if (!e.isStreamReady() || e.drain || e.clip.pcm.isEmpty() || wantedPath != e.clipPath) {
         return called;
     }
@@ -319,7 +306,7 @@ void PulseToneOutput::rest()
     if (!e.loop) {
         return;
     }
-    LoopLock lock(e.loop);
+    PulseLoopLock lock(e.loop);
     e.wanted = false;
     if (!e.stream || e.drain) {
         return;
@@ -341,7 +328,7 @@ PulseToneOutput::StreamState PulseToneOutput::streamState() const
     if (!e.loop) {
         return StreamState::Closed;
     }
-    LoopLock lock(e.loop);
+    PulseLoopLock lock(e.loop);
     if (!e.stream) {
         return StreamState::Closed;
     }

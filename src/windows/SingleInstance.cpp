@@ -1,6 +1,9 @@
 #include "SingleInstance.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -36,7 +39,23 @@ bool SingleInstance::tryAcquire()
     m_lock = std::make_unique<QLockFile>(m_path);
     // Held for the whole run: never stale by age, only when its owner is gone.
     m_lock->setStaleLockTime(0);
-    return m_lock->tryLock(0);
+    if (m_lock->tryLock(0)) {
+        return true;
+    }
+    // A lock whose owner cannot be read (emptied or cut short by a crash while it was being
+    // written) would otherwise keep every later start out. A copy that is just starting
+    // writes its lock within microseconds, so only a lock that has been unreadable for a while
+    // is taken for debris.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const QFileInfo info(m_path);
+    if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &app) &&
+        info.exists() && info.lastModified().secsTo(QDateTime::currentDateTime()) >= 2) {
+        QFile::remove(m_path);
+        return m_lock->tryLock(0);
+    }
+    return false;
 }
 
 void SingleInstance::release()

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,6 +67,33 @@ private slots:
         QVERIFY(QFile::exists(path));
         SingleInstance next(path);
         QVERIFY(next.tryAcquire());
+    }
+
+    void unreadableLeftoverLockDoesNotBlock_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("empty, old") << QByteArray() << 60 << true;
+        QTest::newRow("cut short, old") << QByteArray("12") << 60 << true;
+        // A copy may be writing it right now.
+        QTest::newRow("empty, brand new") << QByteArray() << 0 << false;
+    }
+    void unreadableLeftoverLockDoesNotBlock()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lock"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        SingleInstance next(path);
+        QCOMPARE(next.tryAcquire(), taken);
     }
 
     void releaseLetsTheNextCopyIn()

@@ -1,7 +1,6 @@
+#include "Fakes.h"
 #include "KeyTyping.h"
-#include "MainView.h"
 #include "MessageBox.h"
-#include "RandomSource.h"
 #include "RecordsKeeper.h"
 #include "Scrambler.h"
 #include "TestController.h"
@@ -15,69 +14,8 @@
 
 using namespace ubrin;
 using namespace ubrin::testing;
+using namespace ubrin::fakes;
 using namespace std::chrono_literals;
-
-namespace {
-
-class ManualClock final : public TestClock
-{
-public:
-    TimePoint now() const override { return m_now; }
-    double secondsSinceMidnight() const override { return 10 * 3600.0; }
-    void advance(std::chrono::microseconds by) { m_now += by; }
-    void setNow(TimePoint at) { m_now = std::max(m_now, at); }
-
-private:
-    TimePoint m_now = TimePoint{} + 1h;
-};
-
-class FixedRandom final : public RandomSource
-{
-public:
-    double next() override { return 0.25; }
-};
-
-/// The main window as far as the controller sees it; the wait's event pump moves the clock on.
-class FakeView final : public MainView
-{
-public:
-    explicit FakeView(ManualClock &clock) : m_clock(clock) {}
-    void setStartCaption(const QString &) override {}
-    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
-    bool isStartEnabled() const override { return startEnabled; }
-    void setTimeCaption(const QString &caption) override { timeCaption = caption; }
-    void setTimeFontSize(int) override {}
-    void setTopMenusEnabled(bool) override {}
-    bool isRecordsMenuEnabled() const override { return true; }
-    bool isReduceItemEnabled() const override { return false; }
-    bool isReduceItemChecked() const override { return false; }
-    void minimizeWindow() override {}
-    void restoreWindow() override {}
-    void setHourglass(bool) override {}
-    void showMessage(const QString &text) override { messages << text; }
-    void startTimeoutTimer() override {}
-    void stopTimeoutTimer() override {}
-    void startDebounceTimer() override {}
-    void stopDebounceTimer() override {}
-    void letEventsRun(std::optional<TimePoint> wakeAt) override
-    {
-        if (wakeAt) {
-            m_clock.setNow(*wakeAt);
-        } else {
-            m_clock.advance(500us);
-        }
-    }
-    void aff_aide() override {}
-
-    bool startEnabled = true;
-    QString timeCaption;
-    QStringList messages;
-
-private:
-    ManualClock &m_clock;
-};
-
-} // namespace
 
 class TestRecordsWiring : public QObject
 {
@@ -95,7 +33,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     ManualClock m_clock;
-    FixedRandom m_random;
+    QueuedRandom m_random;
     std::unique_ptr<SilentToneOutput> m_tone;
     WaitRangeOptions m_options;
     std::unique_ptr<FakeView> m_view;

@@ -1,5 +1,7 @@
 #include "MonitorRecorder.h"
 
+#include "PulseLoopLock.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -19,20 +21,6 @@ using namespace std::chrono_literals;
 constexpr auto settledSpread = 500us;
 constexpr auto settledDistance = 50ms;
 constexpr double settledWindowSeconds = 0.3;
-
-class LoopLock
-{
-public:
-    explicit LoopLock(pa_threaded_mainloop *loop) : m_loop(loop)
-    {
-        pa_threaded_mainloop_lock(loop);
-    }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    Q_DISABLE_COPY_MOVE(LoopLock)
-
-private:
-    pa_threaded_mainloop *m_loop;
-};
 
 } // namespace
 
@@ -60,7 +48,7 @@ struct MonitorRecorder::Engine
 
     void close()
     {
-        LoopLock lock(loop);
+        PulseLoopLock lock(loop);
         if (stream) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
@@ -156,7 +144,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
 {
     Engine &e = *m_engine;
     {
-        LoopLock lock(e.loop);
+        PulseLoopLock lock(e.loop);
         e.context = pa_context_new(pa_threaded_mainloop_get_api(e.loop), "monitor recorder");
         if (pa_context_connect(e.context, server.isEmpty() ? nullptr : server.constData(),
                                PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -167,7 +155,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
     auto waitUntil = [&](auto ready) {
         for (;;) {
             {
-                LoopLock lock(e.loop);
+                PulseLoopLock lock(e.loop);
                 if (ready()) {
                     return true;
                 }
@@ -182,7 +170,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
         return QStringLiteral("no sound server at ") + QString::fromUtf8(server);
     }
     {
-        LoopLock lock(e.loop);
+        PulseLoopLock lock(e.loop);
         // Whatever the source's own rate and channels are, so the server converts nothing.
         const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
         e.stream = pa_stream_new(e.context, "monitor", &spec, nullptr);
@@ -202,7 +190,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
         return QStringLiteral("cannot record ") + QString::fromUtf8(source);
     }
     {
-        LoopLock lock(e.loop);
+        PulseLoopLock lock(e.loop);
         e.rate = static_cast<int>(pa_stream_get_sample_spec(e.stream)->rate);
     }
     // A new low-latency reader makes the sink shorten its latency: what it had rendered ahead
@@ -211,7 +199,7 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
         return QStringLiteral("the timing of ") + QString::fromUtf8(source) +
                QStringLiteral(" does not settle");
     }
-    LoopLock lock(e.loop);
+    PulseLoopLock lock(e.loop);
     e.settledFrom = qsizetype(e.frames.size());
     return std::nullopt;
 }
@@ -223,19 +211,19 @@ void MonitorRecorder::stop()
 
 std::vector<qint16> MonitorRecorder::samples() const
 {
-    LoopLock lock(m_engine->loop);
+    PulseLoopLock lock(m_engine->loop);
     return m_engine->frames;
 }
 
 int MonitorRecorder::sampleRate() const
 {
-    LoopLock lock(m_engine->loop);
+    PulseLoopLock lock(m_engine->loop);
     return m_engine->rate;
 }
 
 TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
 {
-    LoopLock lock(m_engine->loop);
+    PulseLoopLock lock(m_engine->loop);
     const Engine &e = *m_engine;
     if (e.rate == 0) {
         return {};
