@@ -13,12 +13,16 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 	pulseaudio pulseaudio-utils imagemagick \
 	desktop-file-utils appstream python3 clang libclang-rt-14-dev
 
+# Only the benchmarks' robot and their naive baseline build need these.
+BENCH_PACKAGES := libxtst-dev qt6-multimedia-dev
+BENCH_BUILD ?= build-bench
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build run test bench fuzz format clean
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
 		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -39,6 +43,10 @@ run: build
 
 test: build
 	tools/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+bench:
+	$(MAKE) deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
+	UBRIN_BENCH_COMMAND="make bench" bench/run.sh $(BENCH_BUILD)
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 1

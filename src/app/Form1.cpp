@@ -17,6 +17,10 @@
 #include "ToneOutput.h"
 #include "Twips.h"
 
+#ifdef UBRIN_BENCH_TIMESTAMPS
+#include "BenchProbes.h"
+#endif
+
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
@@ -272,6 +276,9 @@ int Form1::virtualKeyOf(int qtKey)
 
 bool Form1::handleKey(QKeyEvent *event)
 {
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    bench::keyArrival() = SteadyClock::now();
+#endif
     m_controller->Form_KeyDown(virtualKeyOf(event->key()));
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Alt+letter chooses a menu; it types no character.

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #ifdef UBRIN_BENCH_TIMESTAMPS
-#include <cstdio>
+#include "BenchProbes.h"
 #endif
 
 namespace ubrin {
@@ -85,6 +85,11 @@ void TestController::temps_stop()
     m_view.stopTimeoutTimer();
     if (m_bipDonne == 1) {
         const TimePoint now = m_clock.now();
+#ifdef UBRIN_BENCH_TIMESTAMPS
+        std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld key_us=%lld\n",
+                     bench::micros(now), bench::micros(now - m_tempsBip),
+                     bench::micros(bench::keyArrival()));
+#endif
         if (now < m_tempsBip) {
             // Pressed before the tone could reach the ear: that is no reaction time.
             falseStart();
@@ -135,15 +140,29 @@ std::optional<TimePoint> TestController::wakeTime(bool warmedUp) const
 void TestController::TimerHasard()
 {
     const double r = m_random.next();
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    m_tempsCible = bench::drawnWait(r, m_options.tempHasard());
+#else
     m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
+#endif
     m_tempsDepart = m_clock.now();
 
+#ifdef UBRIN_BENCH_TIMESTAMPS
+    std::fprintf(stderr, "bench-wait depart_us=%lld cible_us=%lld\n", bench::micros(m_tempsDepart),
+                 bench::micros(toMicroseconds(m_tempsCible)));
+    TimePoint lastPass{};
+    bool lastPassSlept = false;
+#endif
     bool warmedUp = false;
     for (;;) {
         if (!warmedUp && due() - m_clock.now() <= warmUpLead) {
             m_tone.warmUp();
             warmedUp = true;
         }
+#ifdef UBRIN_BENCH_TIMESTAMPS
+        lastPass = m_clock.now();
+        lastPassSlept = wakeTime(warmedUp).has_value();
+#endif
         // temps_cible and temps_depart are read afresh: a nested restart zeroes them.
         m_view.letEventsRun(wakeTime(warmedUp));
         const TimePoint current = m_clock.now();
@@ -165,12 +184,12 @@ void TestController::TimerHasard()
     m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
     m_bipDonne = 1;
 #ifdef UBRIN_BENCH_TIMESTAMPS
-    std::fprintf(
-        stderr, "bench-beep late_us=%lld onset_after_step_us=%lld\n",
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(step - drawn).count()),
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::microseconds>(m_tempsBip - step).count()));
+    std::fprintf(stderr,
+                 "bench-beep late_us=%lld onset_after_step_us=%lld drawn_us=%lld step_us=%lld "
+                 "bip_us=%lld last_pass_us=%lld last_pass_slept=%d\n",
+                 bench::micros(step - drawn), bench::micros(m_tempsBip - step),
+                 bench::micros(drawn), bench::micros(step), bench::micros(m_tempsBip),
+                 bench::micros(step - lastPass), lastPassSlept ? 1 : 0);
 #endif
 }
 

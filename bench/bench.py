@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the program beside its baseline, prints the table and writes it to
+RESULTS/<date>.md (with the raw measurements in RESULTS/<date>.json).
+
+    bench.py --build BUILD-DIR [--results DIR] [--trials N] [--lanes N]
+
+BUILD-DIR is a build configured with -DUBRIN_BENCH_TIMESTAMPS=ON (bench/run.sh makes one).
+"""
+
+import argparse
+import concurrent.futures
+import datetime
+import json
+import os
+import shlex
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import analysis  # noqa: E402
+import lanes  # noqa: E402
+import report  # noqa: E402
+from harness import E2E_DIR  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+DELAYS_MS = (150, 300)
+
+
+def run_lane(name, tools, out, job, *args):
+    began = time.monotonic()
+    lane = lanes.Lane(name, tools, out)
+    try:
+        result = job(lane, *args)
+        result["notes"] = lane.notes
+        return result
+    finally:
+        lane.close()
+        print(f"  [{name}] done in {time.monotonic() - began:.0f} s", flush=True)
+
+
+def run_parallel(jobs, tools, out, workers):
+    """Runs (name, job, args) lanes side by side; a failed lane is reported, not fatal."""
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        futures = {pool.submit(run_lane, name, tools, out, job, *args): name
+                   for name, job, *args in jobs}
+        for future in concurrent.futures.as_completed(futures):
+            name = futures[future]
+            try:
+                results[name] = future.result()
+            except Exception:  # one lane's failure must not cost the others' figures
+                print(f"  [{name}] FAILED\n{traceback.format_exc()}", flush=True)
+                results[name] = None
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"))
+    parser.add_argument("--trials", type=int, default=105,
+                        help="reaction trials per build and delay (default 105)")
+    parser.add_argument("--lanes", type=int, default=0,
+                        help="lanes run side by side (default: 6, or 2 on fewer than 8 cores)")
+    parser.add_argument("--cpu-seconds", type=int, default=60)
+    parser.add_argument("--startup-runs", type=int, default=20)
+    parser.add_argument("--command", default=None, help="the command to quote in the results")
+    parser.add_argument("--pulse-session", default=os.path.join(ROOT, "tools", "pulse-session.sh"))
+    parser.add_argument("--decoder", default=None,
+                        help="the records decoder (default: BUILD-DIR/e2e/ubrin-records-plain)")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    out = os.path.join(build, "bench-out")
+    os.makedirs(out, exist_ok=True)
+    workers = args.lanes or (6 if (os.cpu_count() or 1) >= 8 else 2)
+    tools = lanes.Tools(build, os.path.abspath(args.pulse_session), os.path.abspath(
+        args.decoder or os.path.join(build, "e2e", "ubrin-records-plain")))
+    for path in (tools.program, tools.naive, tools.responder, tools.startup, tools.busy,
+                 tools.qtimer, tools.decoder, tools.pulse_script):
+        if not os.path.exists(path):
+            sys.exit(f"bench: {path} is missing (build with bench/run.sh)")
+
+    began = time.monotonic()
+    print(f"bench: CPU during a {args.cpu_seconds} s wait, beside a busy loop", flush=True)
+    raw = run_parallel([("cpu-ours", lanes.cpu_lane, args.cpu_seconds),
+                        ("cpu-busy", lanes.busy_lane, args.cpu_seconds)], tools, out, 2)
+    print(f"bench: start-up, {args.startup_runs} runs", flush=True)
+    raw.update(run_parallel([("startup", lanes.startup_lane, args.startup_runs)], tools, out, 1))
+
+    waits = args.trials * len(DELAYS_MS)
+    print(f"bench: {args.trials} reactions per build and delay, {workers} lanes side by side; "
+          f"{waits} waits of a plain QTimer", flush=True)
+    jobs = []
+    for delay in DELAYS_MS:
+        jobs.append((f"ours-{delay}", lanes.reaction_lane, tools.program, delay, args.trials))
+        jobs.append((f"naive-{delay}", lanes.reaction_lane, tools.naive, delay, args.trials))
+    jobs.append(("qtimer-coarse", lanes.qtimer_lane, "coarse", waits))
+    jobs.append(("qtimer-precise", lanes.qtimer_lane, "precise", waits))
+    raw.update(run_parallel(jobs, tools, out, workers))
+    took = time.monotonic() - began
+
+    figures = analysis.figures(raw, DELAYS_MS)
+    machine = report.machine()
+    command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
+    when = datetime.datetime.now()
+    table = report.render(figures, machine, command, when, took, workers, args.cpu_seconds,
+                          os.path.relpath(E2E_DIR, ROOT))
+    print(table)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))
+    with open(stem + ".md", "w") as md:
+        md.write(table)
+    with open(stem + ".json", "w") as data:
+        json.dump({"machine": machine, "command": command, "figures": figures, "raw": raw},
+                  data, indent=None, separators=(",", ":"))
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
+    missing = [name for name, result in raw.items() if result is None]
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

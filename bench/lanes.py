@@ -1,0 +1,303 @@
+"""The benchmark lanes. Each runs on a private desktop of its own and returns its raw
+measurements (times in microseconds of CLOCK_MONOTONIC); bench.py sums them up."""
+
+import os
+import shutil
+import subprocess
+import time
+
+from harness import (RECORDS_FILE, Desktop, Display, LogFollower, Program, Responder,
+                     SetupError, read_records, wait_until)
+
+PROBE_KINDS = ("bench-wait", "bench-beep", "bench-press")
+# The Start button stays off this long after a stop.
+DEBOUNCE = 1.1
+# Waits drawn in this range (seconds) instead of 1 s to 13 s: the same program, many waits.
+SHORT_WAITS = (1.05, 1.25)
+
+
+class Tools:
+    def __init__(self, build, pulse_script, decoder):
+        self.build = build
+        self.pulse_script = pulse_script
+        self.decoder = decoder
+        self.program = os.path.join(build, "src", "app", "ubrin-test")
+        self.naive = os.path.join(build, "bench", "ubrin-test-naive")
+        self.responder = os.path.join(build, "bench", "ubrin-bench-responder")
+        self.startup = os.path.join(build, "bench", "ubrin-bench-startup")
+        self.busy = os.path.join(build, "bench", "ubrin-bench-busy")
+        self.qtimer = os.path.join(build, "bench", "ubrin-bench-qtimer")
+
+
+class Lane:
+    """One lane's desktop, logs and working directories."""
+
+    def __init__(self, name, tools, out):
+        self.name = name
+        self.tools = tools
+        self.logs = os.path.join(out, "logs", name)
+        shutil.rmtree(self.logs, ignore_errors=True)
+        os.makedirs(self.logs)
+        self.desktop = Desktop(tools.pulse_script, self.logs)
+        self.desktop.start()
+        self.display = Display(self.desktop.env)
+        self.notes = []
+
+    def workdir(self, name):
+        path = os.path.join(self.desktop.root, name)
+        os.mkdir(path)
+        return path
+
+    def note(self, text):
+        self.notes.append(text)
+        print(f"  [{self.name}] {text}", flush=True)
+
+    def launch(self, binary, name, workdir, env=None):
+        """The program with its window shown and active, and a reader of its timing lines."""
+        self.desktop.env.update(env or {})
+        program = Program(self.desktop, self.display, binary, workdir, name)
+        program.wait_main_window()
+        program.activate()
+        probes = LogFollower(os.path.join(self.logs, name + ".log"), PROBE_KINDS)
+        return program, probes
+
+    def close(self):
+        self.desktop.close()
+
+
+def _activate(lane, program):
+    if lane.display.active_window() != program.main_window:
+        program.activate()
+
+
+def _enter_name(lane, program):
+    """The record dialog (the only other window then): a one-letter name and Enter."""
+    dialog = program.wait_other_window(3)
+    lane.display.activate(dialog)
+    lane.display.type_text("b")
+    lane.display.key("Return")
+    program.wait_gone(dialog, 3)
+
+
+def _close_other_windows(lane, program):
+    """After a failed trial: a name for a record dialog, Enter for a message."""
+    for _ in range(5):
+        others = program.other_windows()
+        if not others:
+            return
+        lane.display.activate(others[0])
+        lane.display.type_text("b")
+        lane.display.key("Return")
+        time.sleep(0.2)
+
+
+def _stored_delay(lane, program, default_records):
+    """The delay the program stored at rank 1; the records go back to the default entries, so
+    that every next time enters the table too."""
+    path = program.path(RECORDS_FILE)
+
+    def stored():
+        lines = read_records(lane.tools.decoder, path)
+        return lines[0] if lines and lines[0].startswith('"b",') else None
+    line = wait_until(stored, 3, 0.01, "the new record in the records file")
+    with open(path + ".new", "wb") as fresh:
+        fresh.write(default_records)
+    os.replace(path + ".new", path)
+    return float(line.split(",")[1])
+
+
+def reaction_lane(lane, binary, delay_ms, trials):
+    """Start, beep, the responder presses delay_ms after the tone's onset; the stored delay."""
+    responder = Responder(lane.desktop, lane.tools.responder)
+    workdir = lane.workdir("work")
+    program, probes = lane.launch(binary, "program", workdir,
+                                  {"UBRIN_BENCH_WAIT": "%g:%g" % SHORT_WAITS})
+    records_path = program.path(RECORDS_FILE)
+    wait_until(lambda: os.path.exists(records_path), 5, 0.01, "the records file")
+    with open(records_path, "rb") as records:
+        default_records = records.read()
+
+    results = []
+    failures = 0
+    next_start = time.monotonic()
+    while len(results) < trials and failures < 10:
+        time.sleep(max(0.0, next_start - time.monotonic()))
+        try:
+            trial = _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
+        except (AssertionError, TimeoutError, RuntimeError) as error:
+            failures += 1
+            lane.note(f"trial {len(results) + 1} failed: {error}")
+            responder.disarm()
+            _close_other_windows(lane, program)
+            next_start = time.monotonic() + DEBOUNCE + 0.5
+            continue
+        results.append(trial)
+        next_start = trial["stop_sent_us"] / 1e6 + DEBOUNCE + 0.1
+    time.sleep(0.3)  # the last tone's end
+    responder.close()
+    probes.close()
+    return {"trials": results, "onsets": responder.events.all("onset"),
+            "responder_realtime": responder.realtime,
+            "tones": responder.events.all("tone"), "failures": failures}
+
+
+def _reaction_trial(lane, program, probes, responder, delay_ms, default_records):
+    _activate(lane, program)
+    for kind in PROBE_KINDS:
+        probes.events.skip_pending(kind)
+    responder.events.skip_pending("press")
+    responder.arm(delay_ms)
+    start_sent = responder.key()["sent_us"]
+    wait = probes.events.next("bench-wait", 2)
+    if wait is None:
+        raise AssertionError("the start press was not taken")
+    beep = probes.events.next("bench-beep", wait["cible_us"] / 1e6 + 2)
+    if beep is None:
+        raise AssertionError("no beep")
+    press = responder.events.next("press", delay_ms / 1000 + 0.6)
+    heard = press is not None
+    if not heard:
+        # A beep the monitor never heard: end the test by hand.
+        responder.disarm()
+        press = responder.events.next("press", 0.05)
+    if press is None:
+        press = responder.key()
+        heard = False
+    stop = probes.events.next("bench-press", 2)
+    if stop is None:
+        raise AssertionError("the stop press was not taken")
+    _enter_name(lane, program)
+    stored = _stored_delay(lane, program, default_records)
+    return {"start_sent_us": start_sent, "cible_us": wait["cible_us"],
+            "depart_us": wait["depart_us"], "drawn_us": beep["drawn_us"],
+            "step_us": beep["step_us"], "bip_us": beep["bip_us"], "late_us": beep["late_us"],
+            "last_pass_us": beep["last_pass_us"], "last_pass_slept": beep["last_pass_slept"],
+            "heard": heard, "target_us": press.get("target_us"),
+            "stop_before_us": press.get("before_us"), "stop_sent_us": press["sent_us"],
+            "key_at_us": stop["key_us"], "press_at_us": stop["at_us"],
+            "delai_us": stop["delai_us"], "stored_s": stored}
+
+
+def _cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime, all threads
+
+
+def _cpu_ns(pid):
+    """CPU time of all the process's threads, in nanoseconds, from the scheduler."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def _threads(pid):
+    """{thread id: (name, CPU nanoseconds, voluntary context switches)} of a process."""
+    threads = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        base = f"/proc/{pid}/task/{task}"
+        try:
+            with open(base + "/comm") as comm, open(base + "/schedstat") as stat, \
+                    open(base + "/status") as status:
+                switches = next(int(line.split()[1]) for line in status
+                                if line.startswith("voluntary_ctxt_switches"))
+                threads[task] = (comm.read().strip(), int(stat.read().split()[0]), switches)
+        except (OSError, StopIteration):
+            pass
+    return threads
+
+
+def _per_thread(before, after, span):
+    """Per thread name: per cent of one core, and wake-ups (voluntary switches) per second."""
+    shares = {}
+    for task, (name, ns, switches) in after.items():
+        _, ns0, switches0 = before.get(task, (name, 0, 0))
+        share, wakeups = shares.get(name, (0.0, 0.0))
+        shares[name] = (share + 100.0 * (ns - ns0) / 1e9 / span,
+                        wakeups + (switches - switches0) / span)
+    return shares
+
+
+def _measure_cpu(pids, seconds):
+    """Per cent of one core, per process, over the whole span (from /proc/PID/stat) and per
+    second (from the scheduler's nanosecond counts)."""
+    hz = os.sysconf("SC_CLK_TCK")
+    began = time.monotonic()
+    ticks0 = {name: _cpu_ticks(pid) for name, pid in pids.items()}
+    threads0 = {name: _threads(pid) for name, pid in pids.items()}
+    last_ns = {name: _cpu_ns(pid) for name, pid in pids.items()}
+    per_second = {name: [] for name in pids}
+    last_t = began
+    for second in range(1, seconds + 1):
+        time.sleep(max(0.0, began + second - time.monotonic()))
+        now = time.monotonic()
+        for name, pid in pids.items():
+            ns = _cpu_ns(pid)
+            per_second[name].append(100.0 * (ns - last_ns[name]) / 1e9 / (now - last_t))
+            last_ns[name] = ns
+        last_t = now
+    span = time.monotonic() - began
+    return {name: {"whole_percent": 100.0 * (_cpu_ticks(pid) - ticks0[name]) / hz / span,
+                   "per_second_percent": per_second[name], "seconds": span,
+                   "threads": _per_thread(threads0[name], _threads(pid), span)}
+            for name, pid in pids.items()}
+
+
+def _sound_server_pid(lane):
+    with open(os.path.join(lane.desktop.pulse["PULSE_SESSION_DIR"], "pid")) as pid:
+        return int(pid.read())
+
+
+def cpu_lane(lane, seconds):
+    """One wait of the program, measured from its start to just before its beep."""
+    workdir = lane.workdir("work")
+    program, probes = lane.launch(lane.tools.program, "program", workdir,
+                                  {"UBRIN_BENCH_WAIT": f"{seconds + 0.5}:{seconds + 0.5}"})
+    lane.display.key("a")
+    if probes.events.next("bench-wait", 3) is None:
+        raise SetupError("the program did not start its wait")
+    measured = _measure_cpu({"ours": program.pid, "server": _sound_server_pid(lane)}, seconds)
+    probes.close()
+    return measured
+
+
+def busy_lane(lane, seconds):
+    """The literal design's wait, spinning on processEvents(), for as long."""
+    busy = lane.desktop.spawn([lane.tools.busy, str(seconds + 10)], "busy")
+    time.sleep(2)
+    if busy.poll() is not None:
+        raise SetupError("the busy loop ended at once")
+    return _measure_cpu({"busy": busy.pid, "server": _sound_server_pid(lane)}, seconds)
+
+
+def startup_lane(lane, runs):
+    """exec to the window mapped, and resident memory 1 s later, each run in a new directory."""
+    results = []
+    for run in range(runs):
+        workdir = lane.workdir(f"run{run}")
+        probe = lane.desktop.spawn([lane.tools.startup, "1000", lane.tools.program],
+                                   f"startup{run}", cwd=workdir, stdout=subprocess.PIPE)
+        out, _ = probe.communicate(timeout=30)
+        for line in out.decode().splitlines():
+            parsed = line.split()
+            if parsed and parsed[0] == "startup":
+                results.append({k: int(v) for k, v in (w.split("=") for w in parsed[1:])})
+    return {"runs": results}
+
+
+def qtimer_lane(lane, kind, waits):
+    """A plain QTimer at the deadline, for as many waits of the same range."""
+    process = lane.desktop.spawn(
+        [lane.tools.qtimer, str(waits), str(SHORT_WAITS[0]), str(SHORT_WAITS[1]), kind],
+        "qtimer")
+    budget = waits * SHORT_WAITS[1] + 30
+    process.wait(timeout=budget)
+    follower = LogFollower(os.path.join(lane.logs, "qtimer.log"), ("bench-beep",))
+    time.sleep(0.2)
+    follower.close()
+    return {"beeps": follower.events.all("bench-beep")}

@@ -1,0 +1,165 @@
+"""The results as a Markdown page: the machine, the command, the table, the details."""
+
+import os
+import platform
+import subprocess
+
+
+def _first_line(args):
+    try:
+        out = subprocess.run(args, capture_output=True, text=True, timeout=10).stdout
+    except OSError:
+        return "?"
+    return out.strip().splitlines()[0] if out.strip() else "?"
+
+
+def machine():
+    model = "?"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return {"cores": os.cpu_count(), "kernel": platform.release(), "cpu": model,
+            "os": _first_line(["sh", "-c", ". /etc/os-release && echo $PRETTY_NAME"]),
+            "pulseaudio": _first_line(["pulseaudio", "--version"]),
+            "qt": _first_line(["sh", "-c", "dpkg-query -W -f='${Version}' qt6-base-dev"])}
+
+
+def _ms(value):
+    return "—" if value is None else f"{value:.3f}"
+
+
+def _set(s, unit="ms", bias=False):
+    """"median · p99 · SD" (bias first when asked) of a summary, or a dash."""
+    if not s:
+        return "—", "—"
+    parts = []
+    if bias:
+        parts.append(f"bias {_ms(s['mean'])}")
+    parts += [f"median {_ms(s['median'])}", f"p99 {_ms(s['p99'])}", f"SD {_ms(s['sd'])}"]
+    return str(s["n"]), " · ".join(parts) + f" {unit}"
+
+
+def _whole(reaction):
+    if not reaction:
+        return "—", "—"
+    share = 100.0 * reaction["whole"] / reaction["trials"] if reaction["trials"] else 0.0
+    return str(reaction["trials"]), f"{reaction['whole']} of {reaction['trials']} ({share:.0f} %)"
+
+
+def _cpu(c):
+    if not c:
+        return "—", "—"
+    s = c["per_second"]
+    return (f"{c['seconds']:.0f} s", f"{c['whole_percent']:.2f} % (per second: median "
+            f"{s['median']:.2f} · p99 {s['p99']:.2f} · SD {s['sd']:.2f} %, n = {s['n']})")
+
+
+def _row(cells):
+    return "| " + " | ".join(cells) + " |"
+
+
+def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
+    r = f["reaction"]
+    lines = [
+        f"# Benchmarks, {when:%Y-%m-%d %H:%M}",
+        "",
+        f"Machine: {m['cores']} cores, {m['cpu']}, kernel {m['kernel']}, {m['os']}; "
+        f"{m['pulseaudio']}, Qt {m['qt']}.",
+        "",
+        f"Command: `{command}` ({took / 60:.1f} min; {workers} lanes side by side, each on a "
+        f"private desktop of {e2e_dir}/desktop.py: Xvfb, openbox, PulseAudio with a null sink).",
+        "",
+        f"Waits are drawn in [1.05, 1.25) s in the reaction and lateness lanes (benchmark build "
+        f"only), so that hundreds fit in minutes; the CPU lane measures the first {cpu_seconds} s of one wait of {cpu_seconds + 0.5:g} s, from its start. Times in ms, spread as "
+        "the standard deviation; p99 is the nearest rank.",
+        "",
+        _row(["figure", "n", "ours", "baseline in the same run", "n", "baseline", "target"]),
+        _row(["---"] * 7),
+    ]
+    for delay in (150, 300):
+        lines.append(_row([f"**measurement error**, D = {delay} ms (reported − true delay)",
+                           *_set((r.get(f"ours-{delay}") or {}).get("error_ms"), bias=True),
+                           "QSoundEffect build",
+                           *_set((r.get(f"naive-{delay}") or {}).get("error_ms"), bias=True),
+                           "abs(bias) ≤ 1 ms, SD ≤ 0.5 ms"]))
+    for delay in (150, 300):
+        lines.append(_row([f"**whole tones** (136 ms complete), D = {delay} ms run",
+                           *_whole(r.get(f"ours-{delay}")), "QSoundEffect build",
+                           *_whole(r.get(f"naive-{delay}")), "100 %"]))
+    c = f["cpu"]
+    lines.append(_row(["**CPU during the wait**, per cent of one core (/proc/PID/stat)",
+                       *_cpu(c.get("ours")), "busy processEvents() loop", *_cpu(c.get("busy")),
+                       "< 1 %"]))
+    lat = f["lateness"]
+    lines.append(_row(["**beep lateness** (tone step − drawn deadline)",
+                       *_set(lat.get("ours")), "plain QTimer (coarse, the default)",
+                       *_set(lat.get("qtimer-coarse")), "p99 ≤ 1 ms"]))
+    lines.append(_row(["", "", "", "QTimer with Qt::PreciseTimer",
+                       *_set(lat.get("qtimer-precise")), ""]))
+    lines.append(_row(["**input path** (XTest key sent → program's press timestamp)",
+                       *_set(f["input"]), "—", "", "", "median ≤ 0.5 ms"]))
+    s = f["startup"] or {}
+    lines.append(_row(["**start-up** (exec → window mapped)", *_set(s.get("mapped_ms")), "—",
+                       "", "", "< 150 ms"]))
+    lines.append(_row(["**resident memory** 1 s after start (VmRSS)",
+                       *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
+
+    lines += ["", "## Details", ""]
+    realtime = [x["responder_realtime"] for x in r.values() if x]
+    lines.append(f"- The responder's presses ran at real-time priority: "
+                 f"{'yes' if all(realtime) else 'no (not permitted here)'}.")
+    if c.get("ours-server") and c.get("busy-server"):
+        lines.append(
+            f"- CPU of the lane's sound server over the same {c['ours']['seconds']:.0f} s: "
+            f"{c['ours-server']['whole_percent']:.2f} % beside our wait (its stream runs on "
+            f"silence), {c['busy-server']['whole_percent']:.2f} % beside the busy loop (no "
+            "stream).")
+    for name in ("ours-150", "ours-300", "naive-150", "naive-300"):
+        x = r.get(name)
+        if not x:
+            lines.append(f"- {name}: lane failed (see the logs under the build's bench-out/).")
+            continue
+        lines.append(
+            f"- {name}: {x['trials']} trials, {x['heard']} tones heard by the responder"
+            f"{', %d left out: the monitor timeline had not settled' % x['unsettled'] if x['unsettled'] else ''}"
+            f"{', %d left out: the responder was held up in its XTest call' % x['held_up'] if x['held_up'] else ''}. "
+            f"Predicted onset (`temps_bip`) − heard onset: {_set(x['prediction_ms'])[1]}. "
+            f"Responder's own lag (press sent − aimed moment): {_set(x['responder_lag_ms'])[1]}; "
+            f"its XTest call and flush: {_set(x['responder_hold_ms'])[1]}. "
+            f"Input path: {_set(x['input_ms'])[1]}. Heard tone length: "
+            f"{_set(x['tone_length_ms'])[1]}. Stored delay − the program's own probe: "
+            f"{_set(x['stored_minus_probe_ms'])[1]}.")
+    if f.get("input_delivery"):
+        lines.append(f"- Input path, ours, split: XTest send → key event in the window "
+                     f"{_set(f['input_delivery'])[1]}; key event → the clock read of the stop "
+                     f"(the press handler's steps) {_set(f['input_handler'])[1]}.")
+    if f.get("onset_after_step"):
+        lines.append(f"- The tone's predicted onset after the tone step, ours (the stream's "
+                     f"buffered silence): {_set(f['onset_after_step'])[1]}.")
+    for late in f.get("late_beeps", []):
+        lines.append(f"- A late beep, ours: {late['late_ms']:.3f} ms after its deadline; the "
+                     f"wait's last pass took {late['last_pass_ms']:.3f} ms"
+                     f"{' and began with a sleep' if late['last_pass_slept'] else ' spinning'}.")
+    if c.get("ours"):
+        threads = ", ".join(f"{name} {share:.2f} % ({wakeups:.0f} wake-ups/s)"
+                            for name, (share, wakeups) in
+                            sorted(c["ours"]["threads"].items(), key=lambda kv: -kv[1][0]))
+        lines.append(f"- CPU during our wait by thread: {threads}.")
+    lines += [
+        "",
+        "How: the responder (bench/tools/responder.cpp) records the null sink's monitor, dates "
+        "each frame from the server's timing reports (median of the last 100 reads, 0.5 s; a tone heard while those spread over more than 1 ms is left out), takes a "
+        "tone's onset as its first frame at or above 10 % of the tone's peak, and presses `a` "
+        "through XTest D ms after it; the true delay is its press's send time minus that onset. "
+        "The reported delay is rank 1 of the records file (read through the program's own "
+        "scrambler), put back to the default entries after each trial. A tone is whole when it "
+        "spans at least 135.5 ms without a hole over 0.5 ms. Beeps the responder did not hear "
+        "are ended by a plain press and count as not whole.",
+        "",
+    ]
+    return "\n".join(lines)

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds the benchmark build (release, with the program's timing probes, the baselines and the
+# robot) and runs every benchmark, writing bench/results/<date>.md.
+#
+#   bench/run.sh [BUILD-DIR] [bench.py options...]      (BUILD-DIR defaults to build-bench)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+[ $# -gt 0 ] && shift
+# The desktops and the records decoder are the end-to-end harness's.
+if [ ! -f "${UBRIN_E2E_DIR:-$root/e2e}/desktop.py" ]; then
+    echo "bench: the end-to-end harness (e2e/) is missing" >&2
+    exit 1
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUBRIN_BENCH_TIMESTAMPS=ON \
+    -DBUILD_TESTING=ON >/dev/null
+# Only what the benchmarks run; the records decoder is the end-to-end harness's.
+cmake --build "$build" -j "$(nproc)" --target ubrin-bench-tools ubrin-records-plain
+exec python3 "$root/bench/bench.py" --build "$build" --command "${UBRIN_BENCH_COMMAND:-bench/run.sh}" "$@"
