@@ -276,6 +276,7 @@ int Form1::virtualKeyOf(int qtKey)
 
 bool Form1::handleKey(QKeyEvent *event)
 {
+    const TimePoint pressedAt = m_deps.clock->now();
 #ifdef UBRIN_BENCH_TIMESTAMPS
     bench::keyArrival() = SteadyClock::now();
 #endif
@@ -286,7 +287,7 @@ bool Form1::handleKey(QKeyEvent *event)
     if (enter || alt || event->text().isEmpty()) {
         return enter;
     }
-    m_controller->Form_KeyPress();
+    m_controller->Form_KeyPress(pressedAt);
     return true;
 }
 
@@ -309,7 +310,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (m_command1->isEnabled()) {
-                m_controller->Command1_MouseDown();
+                m_controller->Command1_MouseDown(m_deps.clock->now());
             }
             return true;
         case QEvent::MouseButtonRelease:

@@ -57,7 +57,7 @@ void TestController::restart()
     m_records.load_Record();
 }
 
-void TestController::OnOff()
+void TestController::OnOff(std::optional<TimePoint> pressedAt)
 {
     if (m_records.isRecordDialogVisible() || !m_view.isStartEnabled()) {
         return;
@@ -75,16 +75,17 @@ void TestController::OnOff()
         TimerHasard();
         return;
     }
-    temps_stop();
+    temps_stop(pressedAt);
 }
 
-void TestController::temps_stop()
+void TestController::temps_stop(std::optional<TimePoint> pressedAt)
 {
     m_view.setStartEnabled(false);
     // Nothing may tick while a message of ours is up; restart stops the timer for good.
     m_view.stopTimeoutTimer();
     if (m_bipDonne == 1) {
-        const TimePoint now = m_clock.now();
+        // The press's own moment, so that the steps above are not counted as reaction time.
+        const TimePoint now = pressedAt.value_or(m_clock.now());
 #ifdef UBRIN_BENCH_TIMESTAMPS
         std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld key_us=%lld\n",
                      bench::micros(now), bench::micros(now - m_tempsBip),

@@ -37,15 +37,19 @@ public:
     /// Back to idle: menus on, "Start", default pointer, state reset, wait cancelled, records
     /// reloaded.
     void restart();
-    /// One start/stop press.
-    void OnOff();
+    /// One start/stop press. pressedAt is when the press reached the program; without it the
+    /// stop reads the clock itself.
+    void OnOff(std::optional<TimePoint> pressedAt = std::nullopt);
     /// Ends a started test: measures the delay or judges a false start.
-    void temps_stop();
+    void temps_stop(std::optional<TimePoint> pressedAt = std::nullopt);
     /// The random wait and the beep.
     void TimerHasard();
 
-    void Command1_MouseDown() { OnOff(); }
-    void Form_KeyPress() { OnOff(); }
+    void Command1_MouseDown(std::optional<TimePoint> pressedAt = std::nullopt)
+    {
+        OnOff(pressedAt);
+    }
+    void Form_KeyPress(std::optional<TimePoint> pressedAt = std::nullopt) { OnOff(pressedAt); }
     /// virtualKey uses the classic key codes: 112 is F1.
     void Form_KeyDown(int virtualKey);
     void TimerAntirebon_Timer();

@@ -112,6 +112,16 @@ private slots:
         QCOMPARE(b.controller.delai(), 0.2);
     }
 
+    void delayEndsWhenThePressArrivedNotWhenItWasHandled()
+    {
+        Bench b;
+        b.startWith(0.25);
+        const TimePoint arrived = b.clock.now() + 180ms;
+        b.clock.advance(181ms);
+        b.controller.Form_KeyPress(arrived);
+        QCOMPARE(b.controller.delai(), 0.18);
+    }
+
     void pressBeforeTheToneIsHeardIsAFalseStart()
     {
         Bench b;
