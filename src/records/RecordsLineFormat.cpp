@@ -173,25 +173,33 @@ private:
             m_afterComma = false;
             return RecordCell{};
         }
-        std::optional<RecordCell> cell;
-        const char first = m_bytes[m_pos];
-        if (first == quote) {
-            const std::optional<QByteArrayView> inside = enclosed(quote);
-            if (inside) {
-                cell = windows1252::decode(*inside);
-            }
-        } else if (first == dateMark) {
-            const std::optional<QByteArrayView> inside = enclosed(dateMark);
-            if (const std::optional<QDate> date = inside ? parsedDate(*inside) : std::nullopt) {
-                cell = *date;
-            }
-        } else {
-            cell = bareField();
-        }
+        std::optional<RecordCell> cell = valueHere();
         if (!cell || !endOfField()) {
             return std::nullopt;
         }
         return cell;
+    }
+
+    /// The value that starts at the cursor: a text, a date or a bare field.
+    std::optional<RecordCell> valueHere()
+    {
+        const char first = m_bytes[m_pos];
+        if (first == quote) {
+            const std::optional<QByteArrayView> inside = enclosed(quote);
+            if (!inside) {
+                return std::nullopt;
+            }
+            return RecordCell{windows1252::decode(*inside)};
+        }
+        if (first == dateMark) {
+            const std::optional<QByteArrayView> inside = enclosed(dateMark);
+            const std::optional<QDate> date = inside ? parsedDate(*inside) : std::nullopt;
+            if (!date) {
+                return std::nullopt;
+            }
+            return RecordCell{*date};
+        }
+        return bareField();
     }
 
     /// The bytes up to the next mark, the marks consumed; nothing if the mark never closes.
