@@ -45,10 +45,7 @@ public:
     /// The random wait and the beep.
     void TimerHasard();
 
-    void Command1_MouseDown(std::optional<TimePoint> pressedAt = std::nullopt)
-    {
-        OnOff(pressedAt);
-    }
+    void Command1_MouseDown(std::optional<TimePoint> pressedAt = std::nullopt) { OnOff(pressedAt); }
     void Form_KeyPress(std::optional<TimePoint> pressedAt = std::nullopt) { OnOff(pressedAt); }
     /// virtualKey uses the classic key codes: 112 is F1.
     void Form_KeyDown(int virtualKey);
