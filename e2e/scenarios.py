@@ -22,7 +22,10 @@ RESPONSE_TIME = 0.2
 # How far the program's measured delay may lie from the responder's own measurement: the
 # monitor's block size, the X server's event delivery and the polling of the ear.
 DELAY_TOLERANCE = 0.030
-NAME = "Zoé e2e"
+# xdotool types a character missing from the keyboard map by remapping a key on the fly, which
+# a loaded machine can deliver before the program has seen the new map; accented names are
+# covered by the records tests, so the robot types plain letters.
+NAME = "Zoe e2e"
 
 
 def tone_file_ok(program):
@@ -163,7 +166,10 @@ def scenario_reaction(ctx):
     def stored():
         lines = read_records(ctx.decoder, records_path)
         return lines if lines and lines[0].startswith(f'"{NAME}",') else None
-    lines = wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
+    try:
+        lines = wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
+    except TimeoutError as timeout:
+        raise AssertionError(f"{timeout}; the file holds {read_records(ctx.decoder, records_path)!r}")
     # Back to idle once the debounce is over, the measured time on show.
     program.wait_start_state("Start", 3)
     ctx.screenshot("stored")
