@@ -116,9 +116,9 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
     if c.get("ours-server") and c.get("busy-server"):
         lines.append(
             f"- CPU of the lane's sound server over the same {c['ours']['seconds']:.0f} s: "
-            f"{c['ours-server']['whole_percent']:.2f} % beside our wait (its stream runs on "
-            f"silence), {c['busy-server']['whole_percent']:.2f} % beside the busy loop (no "
-            "stream).")
+            f"{c['ours-server']['whole_percent']:.2f} % beside our wait (its stream opens a "
+            f"second before the beep), {c['busy-server']['whole_percent']:.2f} % beside the busy "
+            "loop (no stream).")
     for name in ("ours-150", "ours-300", "naive-150", "naive-300"):
         x = r.get(name)
         if not x:

@@ -284,12 +284,12 @@ struct Ear
                 "the sound server did not answer");
 
         pa_threaded_mainloop_lock(loop);
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, sampleRate, channels};
-        stream = pa_stream_new(context, "monitor", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, sampleRate, channels};
+        stream = pa_stream_new(context, "monitor", &sampleFormat, nullptr);
         pa_stream_set_read_callback(stream, &Ear::onRead, this);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &sampleFormat));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);

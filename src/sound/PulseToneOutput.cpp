@@ -89,8 +89,8 @@ struct PulseToneOutput::Engine
 
     void openStream()
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate), 1};
-        stream = pa_stream_new(context, "Bip", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate), 1};
+        stream = pa_stream_new(context, "Bip", &sampleFormat, nullptr);
         if (!stream) {
             return;
         }
@@ -98,7 +98,7 @@ struct PulseToneOutput::Engine
         pa_stream_set_write_callback(stream, &Engine::onWriteRequest, this);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUsec, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUsec, &sampleFormat));
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);

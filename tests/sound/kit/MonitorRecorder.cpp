@@ -172,12 +172,12 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
     {
         PulseLoopLock lock(e.loop);
         // Whatever the source's own rate and channels are, so the server converts nothing.
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 2};
-        e.stream = pa_stream_new(e.context, "monitor", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 48000, 2};
+        e.stream = pa_stream_new(e.context, "monitor", &sampleFormat, nullptr);
         pa_stream_set_read_callback(e.stream, &Engine::onRead, &e);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &sampleFormat));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
