@@ -89,7 +89,8 @@ struct PulseToneOutput::Engine
 
     void openStream()
     {
-        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate), 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate),
+                                          1};
         stream = pa_stream_new(context, "Bip", &sampleFormat, nullptr);
         if (!stream) {
             return;
