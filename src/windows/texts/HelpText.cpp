@@ -1,6 +1,6 @@
 #include "HelpText.h"
 
-#include <iterator>
+#include "TextLines.h"
 
 namespace ubrin {
 
@@ -70,12 +70,7 @@ constexpr const char16_t *lines[] = {
 
 QStringList helpTextLines()
 {
-    QStringList result;
-    result.reserve(static_cast<qsizetype>(std::size(lines)));
-    for (const char16_t *line : lines) {
-        result.append(QString::fromUtf16(line));
-    }
-    return result;
+    return textLines(lines);
 }
 
 } // namespace ubrin
