@@ -3,7 +3,6 @@
 #include "BuildSettings.h"
 #include "ClickHandler.h"
 #include "DesignFonts.h"
-#include "Placement.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"
@@ -14,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -55,6 +53,7 @@ FormAbout::FormAbout(QWidget *mainWindow, UrlOpener openUrl, const QString &addr
       m_mainWindow(mainWindow), m_openUrl(std::move(openUrl)), m_address(address)
 {
     setObjectName(QStringLiteral("FormAbout"));
+    centreOnFirstShow(mainWindow);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
     setFont(msSansSerif(8.25));
@@ -262,15 +261,6 @@ void FormAbout::Label3_Click()
         m_mainWindow->showMinimized();
     }
     close();
-}
-
-void FormAbout::showEvent(QShowEvent *event)
-{
-    if (!m_placed && !event->spontaneous()) {
-        m_placed = true;
-        centreOnOwner(*this, m_mainWindow);
-    }
-    FormWindow::showEvent(event);
 }
 
 } // namespace ubrin

@@ -62,8 +62,6 @@ public:
     const HistoryScroll &historyScroll() const { return m_scroll; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void buildFrame();
     void buildTexts();
@@ -84,7 +82,6 @@ private:
     QTextEdit *m_text1 = nullptr;
     QTimer *m_timerDefil = nullptr;
     HistoryScroll m_scroll;
-    bool m_placed = false;
 };
 
 } // namespace ubrin

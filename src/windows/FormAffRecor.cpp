@@ -1,7 +1,6 @@
 #include "FormAffRecor.h"
 
 #include "DesignFonts.h"
-#include "Placement.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"
 #include "Twips.h"
@@ -9,7 +8,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -43,6 +41,7 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
       m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("FormAffRecor"));
+    centreOnFirstShow(mainWindow);
     setWindowTitle(recordsCaption);
     setFont(designFont());
     setFixedSize(twips(3735), twips(1965));
@@ -150,17 +149,6 @@ void FormAffRecor::aff_aide()
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }
-}
-
-void FormAffRecor::showEvent(QShowEvent *event)
-{
-    // Centred when first shown rather than at load: at start-up the window is loaded hidden
-    // before the main window has its place on the screen.
-    if (!m_placed && !event->spontaneous()) {
-        m_placed = true;
-        centreOnOwner(*this, m_mainWindow);
-    }
-    FormWindow::showEvent(event);
 }
 
 } // namespace ubrin

@@ -52,8 +52,6 @@ public:
     QTextEdit *TextAide() const { return m_textAide; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     using LabelArray = std::array<QLabel *, rankCount>;
     static QLabel *label(const LabelArray &array, int rank);
@@ -68,7 +66,6 @@ private:
     LabelArray m_labelmod{};
     LabelArray m_date{};
     QTextEdit *m_textAide = nullptr;
-    bool m_placed = false;
 };
 
 } // namespace ubrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace ubrin {
@@ -22,9 +23,21 @@ Q_SIGNALS:
     void unloaded();
 
 protected:
+    /// Centres the window on owner (or the screen) when it is first shown, not when it is
+    /// loaded: windows are often loaded hidden before the main window has its place.
+    void centreOnFirstShow(QWidget *owner)
+    {
+        m_centreOn = owner;
+        m_centres = true;
+    }
+    void showEvent(QShowEvent *event) override;
     /// Whether a close request from the window manager is accepted.
     virtual bool acceptsClose() { return true; }
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPointer<QWidget> m_centreOn;
+    bool m_centres = false;
 };
 
 } // namespace ubrin
