@@ -7,14 +7,13 @@
 #include "SetWindowPos.h"
 #include "SystemColors.h"
 #include "Twips.h"
+#include "texts/CentredText.h"
 #include "texts/VersionHistory.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -175,12 +174,7 @@ void FormAbout::buildHistory()
     m_text1->setToolTip(scrollTip);
     m_text1->viewport()->setCursor(Qt::UpArrowCursor);
 
-    m_text1->setPlainText(versionHistoryLines().join(u'\n'));
-    QTextCursor cursor(m_text1->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    cursor.mergeBlockFormat(centred);
+    setCentredLines(*m_text1, versionHistoryLines());
 
     placeHistory();
     m_text1->hide();

@@ -4,11 +4,11 @@
 #include "SetWindowPos.h"
 #include "SystemColors.h"
 #include "Twips.h"
+#include "texts/CentredText.h"
 #include "texts/HelpText.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -89,12 +89,7 @@ void FormAffRecor::buildTextAide()
     palette.setColor(QPalette::Text, QColor(0, 0, 192));
     m_textAide->setPalette(palette);
 
-    m_textAide->setPlainText(helpTextLines().join(u'\n'));
-    QTextCursor cursor(m_textAide->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    cursor.mergeBlockFormat(centred);
+    setCentredLines(*m_textAide, helpTextLines());
     m_textAide->moveCursor(QTextCursor::Start);
 
     m_textAide->hide();

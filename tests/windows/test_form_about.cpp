@@ -1,5 +1,6 @@
 #include "FormAbout.h"
 #include "LazyWindow.h"
+#include "MailHandler.h"
 #include "ProgramIcon.h"
 #include "texts/VersionHistory.h"
 
@@ -18,16 +19,6 @@ using namespace ubrin;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-/// Stands in for the desktop's mail program.
-class MailHandler : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 /// The main window and the About window as the main window holds it, with a fake URL opener.
 struct Fixture

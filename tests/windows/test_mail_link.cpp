@@ -1,3 +1,4 @@
+#include "MailHandler.h"
 #include "MailLink.h"
 
 #include <QDesktopServices>
@@ -6,20 +7,6 @@
 
 using namespace ubrin;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-/// Stands in for the desktop's mail program.
-class MailHandler : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-} // namespace
 
 class TestMailLink : public QObject
 {
