@@ -4,7 +4,7 @@ RESULTS/<date>.md (with the raw measurements in RESULTS/<date>.json).
 
     bench.py --build BUILD-DIR [--results DIR] [--trials N] [--lanes N]
 
-BUILD-DIR is a build configured with -DUBRIN_BENCH_TIMESTAMPS=ON (bench/run.sh makes one).
+BUILD-DIR is a build configured with -DUBRIN_BENCHMARKS=ON (bench/run.sh makes one).
 """
 
 import argparse

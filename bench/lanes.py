@@ -21,7 +21,7 @@ class Tools:
         self.build = build
         self.pulse_script = pulse_script
         self.decoder = decoder
-        self.program = os.path.join(build, "src", "app", "ubrin-test")
+        self.program = os.path.join(build, "bench", "ubrin-test-probed")
         self.naive = os.path.join(build, "bench", "ubrin-test-naive")
         self.responder = os.path.join(build, "bench", "ubrin-bench-responder")
         self.startup = os.path.join(build, "bench", "ubrin-bench-startup")

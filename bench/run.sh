@@ -12,7 +12,7 @@ if [ ! -f "${UBRIN_E2E_DIR:-$root/e2e}/desktop.py" ]; then
     echo "bench: the end-to-end harness (e2e/) is missing" >&2
     exit 1
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUBRIN_BENCH_TIMESTAMPS=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUBRIN_BENCHMARKS=ON \
     -DBUILD_TESTING=ON >/dev/null
 # Only what the benchmarks run; the records decoder is the end-to-end harness's.
 cmake --build "$build" -j "$(nproc)" --target ubrin-bench-tools ubrin-records-plain

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestClock.h"
+#include "Clock.h"
 #include "ToneOutput.h"
 
 #include <QSoundEffect>
@@ -12,7 +12,7 @@ namespace ubrin::bench {
 class QSoundEffectToneOutput final : public ToneOutput
 {
 public:
-    explicit QSoundEffectToneOutput(const TestClock &clock) : m_clock(clock) {}
+    explicit QSoundEffectToneOutput(const Clock &clock) : m_clock(clock) {}
 
     /// Loads the tone file (built at start) before the first beep needs it.
     void warmUp() override;
@@ -22,7 +22,7 @@ public:
 private:
     void useFile(const QString &name);
 
-    const TestClock &m_clock;
+    const Clock &m_clock;
     QSoundEffect m_effect;
 };
 

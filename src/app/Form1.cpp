@@ -1,25 +1,19 @@
 #include "Form1.h"
 
 #include "AppPointer.h"
+#include "Clock.h"
 #include "DesignFonts.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
-#include "PulseToneOutput.h"
-#include "RandomSource.h"
 #include "RecordsAccess.h"
 #include "RecordsKeeper.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
 #include "SystemColors.h"
-#include "TestClock.h"
 #include "ToneFile.h"
 #include "ToneOutput.h"
 #include "Twips.h"
-
-#ifdef UBRIN_BENCH_TIMESTAMPS
-#include "BenchProbes.h"
-#endif
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -51,36 +45,16 @@ QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &col
 
 } // namespace
 
-Form1::Form1() : Form1(Dependencies{}) {}
-
-Form1::Form1(const Dependencies &dependencies) : m_deps(dependencies)
+Form1::Form1(const Parts &parts) : m_parts(parts)
 {
-    if (!m_deps.clock) {
-        m_ownClock = std::make_unique<SystemTestClock>();
-        m_deps.clock = m_ownClock.get();
+    if (m_parts.keeper) {
+        m_parts.keeper->attachWindow(
+            this, [this] { return m_options.modeTest(); },
+            [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); });
     }
-    if (!m_deps.random) {
-        m_ownRandom = std::make_unique<MersenneRandomSource>();
-        m_deps.random = m_ownRandom.get();
-    }
-    if (!m_deps.tone) {
-        auto pulse = std::make_unique<PulseToneOutput>();
-        m_pulse = pulse.get();
-        m_ownTone = std::move(pulse);
-        m_deps.tone = m_ownTone.get();
-    }
-    if (!m_deps.records) {
-        RecordsKeeper::Setup setup;
-        setup.mainWindow = this;
-        setup.modeTest = [this] { return m_options.modeTest(); };
-        setup.showTexts = [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); };
-        auto keeper = std::make_unique<RecordsKeeper>(std::move(setup));
-        m_keeper = keeper.get();
-        m_ownRecords = std::move(keeper);
-        m_deps.records = m_ownRecords.get();
-    }
-    m_controller = std::make_unique<TestController>(TestController::Collaborators{
-        *this, *m_deps.clock, *m_deps.random, *m_deps.tone, *m_deps.records, m_options});
+    m_controller = std::make_unique<ReactionController>(
+        ReactionController::Collaborators{*this, m_parts.clock, m_parts.random, m_parts.tone,
+                                          m_parts.records, m_options, m_parts.observer});
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(applicationTitle));
@@ -230,7 +204,7 @@ void Form1::syncOptionMenu()
 
 void Form1::Form_Load()
 {
-    if (m_deps.instance && !m_deps.instance->tryAcquire()) {
+    if (m_parts.instance && !m_parts.instance->tryAcquire()) {
         endProgramNow(0);
     }
     makeTopmost(this);
@@ -238,9 +212,7 @@ void Form1::Form_Load()
         MsgBox(*failure);
         endProgramNow(1);
     }
-    if (m_pulse) {
-        m_pulse->loadTone(QString::fromUtf16(toneFileName));
-    }
+    m_parts.tone.toneFileBuilt(QString::fromUtf16(toneFileName));
     m_options.setStartValues();
     m_controller->restart();
 }
@@ -266,7 +238,7 @@ void Form1::closeEvent(QCloseEvent *event)
 int Form1::virtualKeyOf(int qtKey)
 {
     if (qtKey == Qt::Key_F1) {
-        return TestController::VK_F1;
+        return ReactionController::VK_F1;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
         return qtKey;
@@ -276,10 +248,7 @@ int Form1::virtualKeyOf(int qtKey)
 
 bool Form1::handleKey(QKeyEvent *event)
 {
-    const TimePoint pressedAt = m_deps.clock->now();
-#ifdef UBRIN_BENCH_TIMESTAMPS
-    bench::keyArrival() = SteadyClock::now();
-#endif
+    const TimePoint pressedAt = m_parts.clock.now();
     m_controller->Form_KeyDown(virtualKeyOf(event->key()));
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Alt+letter chooses a menu; it types no character.
@@ -310,7 +279,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (m_command1->isEnabled()) {
-                m_controller->Command1_MouseDown(m_deps.clock->now());
+                m_controller->Command1_MouseDown(m_parts.clock.now());
             }
             return true;
         case QEvent::MouseButtonRelease:
@@ -422,7 +391,7 @@ void Form1::letEventsRun(std::optional<TimePoint> wakeAt)
 {
     if (wakeAt) {
         const auto delay =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - m_deps.clock->now());
+            std::chrono::duration_cast<std::chrono::milliseconds>(*wakeAt - m_parts.clock.now());
         if (delay.count() > 0) {
             m_wakeTimer->start(static_cast<int>(delay.count()));
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -446,8 +415,8 @@ void Form1::showRecordRow(int rank, const ShownTexts &texts)
 
 void Form1::Record_Click()
 {
-    if (m_keeper) {
-        m_keeper->record_Valeur();
+    if (m_parts.keeper) {
+        m_parts.keeper->record_Valeur();
     }
     FormAffRecor &window = m_affRecor.get();
     window.showRecords();

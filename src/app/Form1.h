@@ -4,7 +4,8 @@
 #include "FormAffRecor.h"
 #include "LazyWindow.h"
 #include "MainView.h"
-#include "TestController.h"
+#include "ReactionController.h"
+#include "ReactionObserver.h"
 #include "WaitRangeOptions.h"
 
 #include <QMainWindow>
@@ -24,9 +25,8 @@ class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
 class RecordsKeeper;
-class PulseToneOutput;
 class SingleInstance;
-class TestClock;
+class Clock;
 class ToneOutput;
 
 /// The main window: time display, Start button, menus, the two timers of the reaction test,
@@ -35,22 +35,26 @@ class Form1 final : public QMainWindow, public MainView
 {
     Q_OBJECT
 public:
-    /// What the window works with. Null members get the real ones.
-    struct Dependencies
+    /// What the window works with, built before it (see ProgramParts) and outliving it.
+    struct Parts
     {
-        const TestClock *clock = nullptr;
-        RandomSource *random = nullptr;
-        ToneOutput *tone = nullptr;
-        RecordsAccess *records = nullptr;
+        const Clock &clock;
+        RandomSource &random;
+        ToneOutput &tone;
+        RecordsAccess &records;
+        /// The records as the program keeps them, when records is that: the window attaches
+        /// itself to them and refreshes their texts from the Records menu. Null with fakes.
+        RecordsKeeper *keeper = nullptr;
         /// The single-instance test; null skips it.
         SingleInstance *instance = nullptr;
+        /// Told of each step of a reaction; the program watches nothing.
+        ReactionObserver &observer = noReactionObserver();
     };
 
-    Form1();
-    explicit Form1(const Dependencies &dependencies);
+    explicit Form1(const Parts &parts);
     ~Form1() override;
 
-    TestController &controller() { return *m_controller; }
+    ReactionController &controller() { return *m_controller; }
     LazyWindow<FormAffRecor> &recordsWindow() { return m_affRecor; }
     LazyWindow<FormAbout> &aboutWindow() { return m_about; }
     const WaitRangeOptions &options() const { return m_options; }
@@ -99,23 +103,14 @@ private:
     void aide_Click();
     void a_propos_Click();
 
-    std::unique_ptr<TestClock> m_ownClock;
-    std::unique_ptr<RandomSource> m_ownRandom;
-    std::unique_ptr<ToneOutput> m_ownTone;
-    std::unique_ptr<RecordsAccess> m_ownRecords;
-    Dependencies m_deps;
+    Parts m_parts;
 
     /// The records window and the About window keep no Qt parent: disabling the main window
     /// would disable them too.
     LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
-    /// The records when the window keeps its own, for the Records menu's refresh.
-    RecordsKeeper *m_keeper = nullptr;
-    /// The sound output when the window plays through its own.
-    PulseToneOutput *m_pulse = nullptr;
-
     WaitRangeOptions m_options;
-    std::unique_ptr<TestController> m_controller;
+    std::unique_ptr<ReactionController> m_controller;
 
     QGroupBox *m_frame1 = nullptr;
     QLabel *m_label1 = nullptr;

@@ -16,6 +16,14 @@ RecordsKeeper::RecordsKeeper(Setup setup)
 {
 }
 
+void RecordsKeeper::attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
+                                 RecordsStore::ShownTextsSink showTexts)
+{
+    m_mainWindow = mainWindow;
+    m_modeTest = std::move(modeTest);
+    m_store.setShownTextsSink(std::move(showTexts));
+}
+
 std::optional<double> RecordsKeeper::rank5LoadedTime() const
 {
     return m_store.table().rank(RecordTable::rankCount).loadedTime;

@@ -36,6 +36,9 @@ public:
     };
 
     explicit RecordsKeeper(Setup setup);
+    /// The main window, once it exists: what Setup leaves out when the records are built first.
+    void attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
+                      RecordsStore::ShownTextsSink showTexts);
     RecordsKeeper(const RecordsKeeper &) = delete;
     RecordsKeeper &operator=(const RecordsKeeper &) = delete;
 

@@ -40,6 +40,7 @@ public:
     /// is then silent.
     bool loadTone(const QString &path);
 
+    void toneFileBuilt(const QString &path) override { loadTone(path); }
     void warmUp() override;
     /// Always plays in the background, whatever the flags: the program asks for nothing else.
     TimePoint sndPlaySoundA(const QString &name, unsigned flags) override;

@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "MessageBox.h"
+#include "ProgramParts.h"
 #include "RandomSource.h"
 
 #include <QAction>
@@ -51,7 +52,8 @@ private slots:
     void layoutRightAfterStart()
     {
         FixedRandom random;
-        Form1 form(Form1::Dependencies{.random = &random});
+        ProgramParts parts({.random = &random});
+        Form1 form(parts.forWindow());
         QCOMPARE(form.windowTitle(), QStringLiteral("Ubrin Test"));
         QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -117,7 +119,8 @@ private slots:
 
     void optionMenuFollowsTheChoice()
     {
-        Form1 form;
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
         child<QAction>(form, u"option5mn")->trigger();
         auto *redui = child<QAction>(form, u"optionredui");
         QVERIFY(redui->isEnabled());
@@ -144,7 +147,8 @@ private slots:
     {
         QFETCH(QString, how);
         FixedRandom random;
-        Form1 form(Form1::Dependencies{.random = &random});
+        ProgramParts parts({.random = &random});
+        Form1 form(parts.forWindow());
         auto *button = child<QPushButton>(form, u"Command1");
         QString captionDuringWait;
         QTimer::singleShot(30, &form, [&] {
@@ -182,7 +186,8 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        Form1 form;
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
         auto *button = child<QPushButton>(form, u"Command1");
         QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(button->text(), QStringLiteral("Start"));
@@ -193,7 +198,8 @@ private slots:
     void menusDisabledDuringATest()
     {
         FixedRandom random;
-        Form1 form(Form1::Dependencies{.random = &random});
+        ProgramParts parts({.random = &random});
+        Form1 form(parts.forWindow());
         auto *button = child<QPushButton>(form, u"Command1");
         QList<bool> enabledDuringWait;
         QTimer::singleShot(30, &form, [&] {
@@ -226,7 +232,8 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, caption);
-        Form1 form;
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
         form.show();
         if (how == u"F1") {
             QTest::keyClick(child<QPushButton>(form, u"Command1"), Qt::Key_F1);
@@ -247,7 +254,8 @@ private slots:
     void recordsWindowShowsTheFile()
     {
         QFile::remove(QStringLiteral("UbrinDta"));
-        Form1 form;
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
         QVERIFY2(QFile::exists(QStringLiteral("UbrinDta")), "the first start writes the defaults");
         form.findChild<QAction *>(QStringLiteral("Record"))->trigger();
         FormAffRecor *records = form.recordsWindow().loaded();

@@ -1,9 +1,9 @@
 #include "Fakes.h"
 #include "KeyTyping.h"
 #include "MessageBox.h"
+#include "ReactionController.h"
 #include "RecordsKeeper.h"
 #include "Scrambler.h"
-#include "TestController.h"
 #include "ToneOutput.h"
 #include "WaitRangeOptions.h"
 
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<FakeView> m_view;
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<RecordsKeeper> m_records;
-    std::unique_ptr<TestController> m_controller;
+    std::unique_ptr<ReactionController> m_controller;
 };
 
 void TestRecordsWiring::init()
@@ -53,8 +53,8 @@ void TestRecordsWiring::init()
     m_main = std::make_unique<QWidget>();
     m_main->show();
     m_records = makeKeeper();
-    m_controller = std::make_unique<TestController>(
-        TestController::Collaborators{*m_view, m_clock, m_random, *m_tone, *m_records, m_options});
+    m_controller = std::make_unique<ReactionController>(ReactionController::Collaborators{
+        *m_view, m_clock, m_random, *m_tone, *m_records, m_options});
 }
 
 void TestRecordsWiring::cleanup()

@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
+#include "ProgramParts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,8 @@ int childMain(int argc, char *argv[], bool asNobody)
         std::fflush(stdout);
         std::_Exit(status);
     });
-    Form1 window;
+    ProgramParts parts;
+    Form1 window(parts.forWindow());
     window.show();
     std::printf("started\n");
     return 0;

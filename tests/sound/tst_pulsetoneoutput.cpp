@@ -6,8 +6,8 @@
 
 #include "MainView.h"
 #include "RandomSource.h"
+#include "ReactionController.h"
 #include "RecordsAccess.h"
-#include "TestController.h"
 #include "WaitRangeOptions.h"
 
 #include <QProcess>
@@ -268,12 +268,12 @@ void TestPulseToneOutput::fullTestCompletesWithoutServer()
     PulseToneOutput output(deadServer);
     QVERIFY(output.loadTone(m_tonePath));
     QuietView view;
-    SystemTestClock clock;
+    SystemClock clock;
     ShortestWait random;
     NoRecords records;
     WaitRangeOptions options;
     options.setStartValues();
-    TestController controller({view, clock, random, output, records, options});
+    ReactionController controller({view, clock, random, output, records, options});
     controller.restart();
 
     controller.OnOff();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestClock.h"
+#include "Clock.h"
 
 #include <QString>
 

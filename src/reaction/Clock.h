@@ -9,10 +9,10 @@ using TimePoint = SteadyClock::time_point;
 
 /// The clocks the reaction test reads. Delays come from the monotonic clock; the end-of-day
 /// rule still needs the local time of day.
-class TestClock
+class Clock
 {
 public:
-    virtual ~TestClock() = default;
+    virtual ~Clock() = default;
     /// Monotonic time: never jumps, never goes back across midnight.
     virtual TimePoint now() const = 0;
     /// Local wall-clock time of day, in seconds since midnight.
@@ -20,7 +20,7 @@ public:
 };
 
 /// The real clocks of the machine.
-class SystemTestClock final : public TestClock
+class SystemClock final : public Clock
 {
 public:
     TimePoint now() const override { return SteadyClock::now(); }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Clock.h"
 #include "MainView.h"
 #include "RandomSource.h"
 #include "RecordsAccess.h"
-#include "TestClock.h"
 #include "ToneOutput.h"
 
 #include <QStringList>
@@ -17,7 +17,7 @@ namespace ubrin::fakes {
 using namespace std::chrono_literals;
 
 /// A clock that moves only when told to. It starts at 10:00:00 local time.
-class ManualClock final : public TestClock
+class ManualClock final : public Clock
 {
 public:
     TimePoint now() const override { return m_now; }

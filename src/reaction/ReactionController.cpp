@@ -1,17 +1,14 @@
-#include "TestController.h"
+#include "ReactionController.h"
 
 #include "MainView.h"
 #include "RandomSource.h"
+#include "ReactionObserver.h"
 #include "RecordsAccess.h"
 #include "TimeDisplay.h"
 #include "ToneOutput.h"
 #include "WaitRangeOptions.h"
 
 #include <algorithm>
-
-#ifdef UBRIN_BENCH_TIMESTAMPS
-#include "BenchProbes.h"
-#endif
 
 namespace ubrin {
 
@@ -35,13 +32,13 @@ std::chrono::microseconds toMicroseconds(double seconds)
 
 } // namespace
 
-TestController::TestController(const Collaborators &c)
+ReactionController::ReactionController(const Collaborators &c)
     : m_view(c.view), m_clock(c.clock), m_random(c.random), m_tone(c.tone), m_records(c.records),
-      m_options(c.options)
+      m_options(c.options), m_observer(c.observer)
 {
 }
 
-void TestController::restart()
+void ReactionController::restart()
 {
     m_view.setTopMenusEnabled(true);
     m_view.setStartCaption(QStringLiteral("Start"));
@@ -57,7 +54,7 @@ void TestController::restart()
     m_records.load_Record();
 }
 
-void TestController::OnOff(std::optional<TimePoint> pressedAt)
+void ReactionController::OnOff(std::optional<TimePoint> pressedAt)
 {
     if (m_records.isRecordDialogVisible() || !m_view.isStartEnabled()) {
         return;
@@ -78,7 +75,7 @@ void TestController::OnOff(std::optional<TimePoint> pressedAt)
     temps_stop(pressedAt);
 }
 
-void TestController::temps_stop(std::optional<TimePoint> pressedAt)
+void ReactionController::temps_stop(std::optional<TimePoint> pressedAt)
 {
     m_view.setStartEnabled(false);
     // Nothing may tick while a message of ours is up; restart stops the timer for good.
@@ -86,11 +83,7 @@ void TestController::temps_stop(std::optional<TimePoint> pressedAt)
     if (m_bipDonne == 1) {
         // The press's own moment, so that the steps above are not counted as reaction time.
         const TimePoint now = pressedAt.value_or(m_clock.now());
-#ifdef UBRIN_BENCH_TIMESTAMPS
-        std::fprintf(stderr, "bench-press at_us=%lld delai_us=%lld key_us=%lld\n",
-                     bench::micros(now), bench::micros(now - m_tempsBip),
-                     bench::micros(bench::keyArrival()));
-#endif
+        m_observer.pressTimed(now, m_tempsBip);
         if (now < m_tempsBip) {
             // Pressed before the tone could reach the ear: that is no reaction time.
             falseStart();
@@ -109,14 +102,14 @@ void TestController::temps_stop(std::optional<TimePoint> pressedAt)
     restart();
 }
 
-void TestController::falseStart()
+void ReactionController::falseStart()
 {
     m_messageUp = true;
     m_view.showMessage(QStringLiteral("     Tricheur !"));
     m_messageUp = false;
 }
 
-TimePoint TestController::due() const
+TimePoint ReactionController::due() const
 {
     const TimePoint deadline = m_tempsDepart + toMicroseconds(m_tempsCible);
     const double toEndOfDay = endOfDaySeconds - m_clock.secondsSinceMidnight();
@@ -124,7 +117,7 @@ TimePoint TestController::due() const
     return std::min(deadline, endOfDay);
 }
 
-std::optional<TimePoint> TestController::wakeTime(bool warmedUp) const
+std::optional<TimePoint> ReactionController::wakeTime(bool warmedUp) const
 {
     const TimePoint now = m_clock.now();
     const TimePoint due = this->due();
@@ -138,34 +131,22 @@ std::optional<TimePoint> TestController::wakeTime(bool warmedUp) const
     return wake;
 }
 
-void TestController::TimerHasard()
+void ReactionController::TimerHasard()
 {
     const double r = m_random.next();
-#ifdef UBRIN_BENCH_TIMESTAMPS
-    m_tempsCible = bench::drawnWait(r, m_options.tempHasard());
-#else
     m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
-#endif
     m_tempsDepart = m_clock.now();
-
-#ifdef UBRIN_BENCH_TIMESTAMPS
-    std::fprintf(stderr, "bench-wait depart_us=%lld cible_us=%lld\n", bench::micros(m_tempsDepart),
-                 bench::micros(toMicroseconds(m_tempsCible)));
-    TimePoint lastPass{};
-    bool lastPassSlept = false;
-#endif
+    m_observer.waitDrawn(m_tempsDepart, m_tempsCible);
     bool warmedUp = false;
     for (;;) {
         if (!warmedUp && due() - m_clock.now() <= warmUpLead) {
             m_tone.warmUp();
             warmedUp = true;
         }
-#ifdef UBRIN_BENCH_TIMESTAMPS
-        lastPass = m_clock.now();
-        lastPassSlept = wakeTime(warmedUp).has_value();
-#endif
         // temps_cible and temps_depart are read afresh: a nested restart zeroes them.
-        m_view.letEventsRun(wakeTime(warmedUp));
+        const std::optional<TimePoint> wake = wakeTime(warmedUp);
+        m_observer.waitPass(m_clock.now(), wake.has_value());
+        m_view.letEventsRun(wake);
         const TimePoint current = m_clock.now();
         const bool endOfDay = m_clock.secondsSinceMidnight() >= endOfDaySeconds;
         const double elapsed = secondsBetween(m_tempsDepart, current);
@@ -176,38 +157,28 @@ void TestController::TimerHasard()
     if (!(m_tempsCible > 1.0f)) {
         return;
     }
-#ifdef UBRIN_BENCH_TIMESTAMPS
     const TimePoint step = m_clock.now();
-    const TimePoint drawn = m_tempsDepart + toMicroseconds(m_tempsCible);
-#endif
     m_view.restoreWindow();
     m_view.startTimeoutTimer();
     m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
     m_bipDonne = 1;
-#ifdef UBRIN_BENCH_TIMESTAMPS
-    std::fprintf(stderr,
-                 "bench-beep late_us=%lld onset_after_step_us=%lld drawn_us=%lld step_us=%lld "
-                 "bip_us=%lld last_pass_us=%lld last_pass_slept=%d\n",
-                 bench::micros(step - drawn), bench::micros(m_tempsBip - step),
-                 bench::micros(drawn), bench::micros(step), bench::micros(m_tempsBip),
-                 bench::micros(step - lastPass), lastPassSlept ? 1 : 0);
-#endif
+    m_observer.toneStarted(step, m_tempsDepart + toMicroseconds(m_tempsCible), m_tempsBip);
 }
 
-void TestController::Form_KeyDown(int virtualKey)
+void ReactionController::Form_KeyDown(int virtualKey)
 {
     if (virtualKey == VK_F1 && m_view.isRecordsMenuEnabled()) {
         m_view.aff_aide();
     }
 }
 
-void TestController::TimerAntirebon_Timer()
+void ReactionController::TimerAntirebon_Timer()
 {
     m_view.setStartEnabled(true);
     m_view.stopDebounceTimer();
 }
 
-void TestController::TimerTempMax_Timer()
+void ReactionController::TimerTempMax_Timer()
 {
     if (m_messageUp) {
         return;

@@ -365,4 +365,4 @@ void TestFormAbout::mailLinkGoesToTheDesktopHandler()
 }
 
 QTEST_MAIN(TestFormAbout)
-#include "test_form_about.moc"
+#include "tst_formabout.moc"

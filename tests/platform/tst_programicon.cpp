@@ -38,4 +38,4 @@ void TestProgramIcon::pictureIsTheGlassOnBlack()
 }
 
 QTEST_MAIN(TestProgramIcon)
-#include "test_program_icon.moc"
+#include "tst_programicon.moc"

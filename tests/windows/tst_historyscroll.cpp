@@ -55,4 +55,4 @@ void TestHistoryScroll::startsOverOnTheTickPastGreatestHeight()
 }
 
 QTEST_APPLESS_MAIN(TestHistoryScroll)
-#include "test_history_scroll.moc"
+#include "tst_historyscroll.moc"

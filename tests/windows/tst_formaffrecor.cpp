@@ -253,4 +253,4 @@ void TestFormAffRecor::helpThenCloseThenRecordsShowsTheTable()
 }
 
 QTEST_MAIN(TestFormAffRecor)
-#include "test_form_aff_recor.moc"
+#include "tst_formaffrecor.moc"

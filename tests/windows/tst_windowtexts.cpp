@@ -105,4 +105,4 @@ void TestWindowTexts::versionHistoryHasOneBlockPerVersion()
 }
 
 QTEST_APPLESS_MAIN(TestWindowTexts)
-#include "test_window_texts.moc"
+#include "tst_windowtexts.moc"

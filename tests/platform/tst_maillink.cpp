@@ -70,4 +70,4 @@ void TestMailLink::desktopHandlerReceivesTheLink()
 }
 
 QTEST_MAIN(TestMailLink)
-#include "test_mail_link.moc"
+#include "tst_maillink.moc"

@@ -1,10 +1,10 @@
-#include "TestClock.h"
+#include "Clock.h"
 
 #include <QTime>
 
 namespace ubrin {
 
-double SystemTestClock::secondsSinceMidnight() const
+double SystemClock::secondsSinceMidnight() const
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestClock.h"
+#include "Clock.h"
 
 #include <QString>
 
@@ -19,6 +19,9 @@ class ToneOutput
 {
 public:
     virtual ~ToneOutput() = default;
+    /// The tone file has just been built at start-up: an output that keeps the samples in
+    /// memory reads them now, so that no beep waits for the disk.
+    virtual void toneFileBuilt(const QString & /*path*/) {}
     /// A test has started: get ready to play with as little latency as possible.
     virtual void warmUp() = 0;
     /// Starts the tone file playing and returns at once. The result is the moment the tone's
@@ -33,13 +36,13 @@ public:
 class SilentToneOutput final : public ToneOutput
 {
 public:
-    explicit SilentToneOutput(const TestClock &clock) : m_clock(clock) {}
+    explicit SilentToneOutput(const Clock &clock) : m_clock(clock) {}
     void warmUp() override {}
     TimePoint sndPlaySoundA(const QString &, unsigned) override { return m_clock.now(); }
     void rest() override {}
 
 private:
-    const TestClock &m_clock;
+    const Clock &m_clock;
 };
 
 } // namespace ubrin

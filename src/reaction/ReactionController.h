@@ -1,6 +1,7 @@
 #pragma once
 
-#include "TestClock.h"
+#include "Clock.h"
+#include "ReactionObserver.h"
 
 #include <QString>
 
@@ -17,22 +18,24 @@ class WaitRangeOptions;
 /// The reaction test: the start and stop presses, the random wait and the beep, the delay, the
 /// false start, the time-out and the debounce. Runs on the user-interface thread; the wait is a
 /// loop that lets the window's events run, so every other handler may run nested inside it.
-class TestController
+class ReactionController
 {
 public:
     struct Collaborators
     {
         MainView &view;
-        const TestClock &clock;
+        const Clock &clock;
         RandomSource &random;
         ToneOutput &tone;
         RecordsAccess &records;
         const WaitRangeOptions &options;
+        /// Told of each step of a reaction; the program watches nothing.
+        ReactionObserver &observer = noReactionObserver();
     };
 
-    explicit TestController(const Collaborators &collaborators);
-    TestController(const TestController &) = delete;
-    TestController &operator=(const TestController &) = delete;
+    explicit ReactionController(const Collaborators &collaborators);
+    ReactionController(const ReactionController &) = delete;
+    ReactionController &operator=(const ReactionController &) = delete;
 
     /// Back to idle: menus on, "Start", default pointer, state reset, wait cancelled, records
     /// reloaded.
@@ -74,11 +77,12 @@ private:
     TimePoint due() const;
 
     MainView &m_view;
-    const TestClock &m_clock;
+    const Clock &m_clock;
     RandomSource &m_random;
     ToneOutput &m_tone;
     RecordsAccess &m_records;
     const WaitRangeOptions &m_options;
+    ReactionObserver &m_observer;
 
     int m_etatChrono = 0;
     int m_bipDonne = 0;

@@ -1,5 +1,5 @@
 #include "Fakes.h"
-#include "TestController.h"
+#include "ReactionController.h"
 #include "WaitRangeOptions.h"
 
 #include <QLocale>
@@ -23,7 +23,7 @@ struct Bench
     FakeTone tone{clock};
     FakeRecords records;
     WaitRangeOptions options;
-    TestController controller{{view, clock, random, tone, records, options}};
+    ReactionController controller{{view, clock, random, tone, records, options}};
 
     Bench()
     {
@@ -262,12 +262,12 @@ private slots:
     void helpKeyOnlyWhenIdle()
     {
         Bench b;
-        b.controller.Form_KeyDown(TestController::VK_F1);
+        b.controller.Form_KeyDown(ReactionController::VK_F1);
         QCOMPARE(b.view.helpShown, 1);
         b.controller.Form_KeyDown('A');
         QCOMPARE(b.view.helpShown, 1);
         b.startWith(0.2);
-        b.controller.Form_KeyDown(TestController::VK_F1);
+        b.controller.Form_KeyDown(ReactionController::VK_F1);
         QCOMPARE(b.view.helpShown, 1);
     }
 
@@ -331,4 +331,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestControllerTest)
-#include "tst_testcontroller.moc"
+#include "tst_reactioncontroller.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Clock.h"
+#include "Form1.h"
+
+#include <functional>
+#include <memory>
+
+namespace ubrin {
+
+class RandomSource;
+class ReactionObserver;
+class RecordsKeeper;
+class SingleInstance;
+class ToneOutput;
+
+/// What a build of the program replaces in its parts; nothing, for the program itself.
+struct ProgramChoices
+{
+    /// Builds the tone output; by default the beep goes to the desktop's sound server.
+    std::function<std::unique_ptr<ToneOutput>(const Clock &)> tone = {};
+    /// Replaces the random source; it must outlive the parts.
+    RandomSource *random = nullptr;
+    /// Watches each reaction; it must outlive the parts. Null watches nothing.
+    ReactionObserver *observer = nullptr;
+};
+
+/// The main window's real collaborators, built once before it and lent to it: the clock, the
+/// random source, the tone output and the records. The program and the benchmarks' builds of it
+/// come from here, so they differ only in what they choose to replace.
+class ProgramParts
+{
+public:
+    explicit ProgramParts(ProgramChoices choices = {});
+    ~ProgramParts();
+    ProgramParts(const ProgramParts &) = delete;
+    ProgramParts &operator=(const ProgramParts &) = delete;
+
+    /// What the main window is built from; instance may be null to skip the single-instance test.
+    Form1::Parts forWindow(SingleInstance *instance = nullptr);
+
+private:
+    SystemClock m_clock;
+    std::unique_ptr<RandomSource> m_ownRandom;
+    RandomSource *m_random = nullptr;
+    std::unique_ptr<ToneOutput> m_tone;
+    std::unique_ptr<RecordsKeeper> m_records;
+    ReactionObserver *m_observer = nullptr;
+};
+
+/// Runs the program as a user starts it: the command line (--help and --version answer without
+/// a display), the application's names and font, one copy at a time, the main window centred on
+/// the screen, the event loop, then the immediate end. Never returns.
+[[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
+
+} // namespace ubrin
