@@ -1,6 +1,6 @@
 """From the lanes' raw measurements to the figures of the table."""
 
-from stats import summary
+from .stats import summary
 
 # The tone: 3000 samples at 22050 Hz.
 TONE_US = 3000 / 22050 * 1e6

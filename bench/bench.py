@@ -17,12 +17,7 @@ import sys
 import time
 import traceback
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import analysis  # noqa: E402
-import lanes  # noqa: E402
-import report  # noqa: E402
-from harness import E2E_DIR  # noqa: E402
+from . import analysis, lanes, report
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 DELAYS_MS = (150, 300)
@@ -106,7 +101,7 @@ def main():
     command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
     when = datetime.datetime.now()
     table = report.render(figures, machine, command, when, took, workers, args.cpu_seconds,
-                          os.path.relpath(E2E_DIR, ROOT))
+                          "e2e")
     print(table)
     os.makedirs(args.results, exist_ok=True)
     stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))

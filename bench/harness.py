@@ -2,21 +2,16 @@
 manager, sound server), its display and program helpers, the responder, and the timing lines
 that the benchmark build of the program prints.
 
-The desktop comes from e2e/ (UBRIN_E2E_DIR names another copy of it): one set-up for both."""
+The desktop comes from the e2e package: one set-up for both."""
 
 import os
 import subprocess
-import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-E2E_DIR = os.environ.get("UBRIN_E2E_DIR", os.path.join(HERE, os.pardir, "e2e"))
-sys.path.insert(0, os.path.abspath(E2E_DIR))
-
-from desktop import Desktop, SetupError, wait_until  # noqa: E402,F401
-from program import RECORDS_FILE, Program, read_records  # noqa: E402,F401
-from xwin import Display  # noqa: E402,F401
+from e2e.desktop import Desktop, SetupError, wait_until  # noqa: F401
+from e2e.program import RECORDS_FILE, Program, read_records  # noqa: F401
+from e2e.xwin import Display  # noqa: F401
 
 
 def parse_line(line):

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import time
 
-from harness import (RECORDS_FILE, Desktop, Display, LogFollower, Program, Responder,
+from .harness import (RECORDS_FILE, Desktop, Display, LogFollower, Program, Responder,
                      SetupError, read_records, wait_until)
 
 PROBE_KINDS = ("bench-wait", "bench-beep", "bench-press")

@@ -7,13 +7,10 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 [ $# -gt 0 ] && shift
-# The desktops and the records decoder are the end-to-end harness's.
-if [ ! -f "${UBRIN_E2E_DIR:-$root/e2e}/desktop.py" ]; then
-    echo "bench: the end-to-end harness (e2e/) is missing" >&2
-    exit 1
-fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUBRIN_BENCHMARKS=ON \
     -DBUILD_TESTING=ON >/dev/null
 # Only what the benchmarks run; the records decoder is the end-to-end harness's.
 cmake --build "$build" -j "$(nproc)" --target ubrin-bench-tools ubrin-records-plain
-exec python3 "$root/bench/bench.py" --build "$build" --command "${UBRIN_BENCH_COMMAND:-bench/run.sh}" "$@"
+# bench and e2e are packages of the source tree: the benchmarks use the e2e desktops.
+cd "$root"
+PYTHONDONTWRITEBYTECODE=1 exec python3 -m bench.bench --build "$build" --command "${UBRIN_BENCH_COMMAND:-bench/run.sh}" "$@"

@@ -4,7 +4,7 @@ import os
 import subprocess
 import time
 
-from desktop import wait_until
+from .desktop import wait_until
 
 TITLE = "Ubrin Test"
 TONE_FILE = "tempSound.wav"

@@ -17,15 +17,11 @@ import sys
 import time
 import traceback
 
-# The suite runs from the source tree: leave no compiled files there.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-from desktop import Desktop, SetupError  # noqa: E402
-from monitor import Listener  # noqa: E402
-from program import Program  # noqa: E402
-from scenarios import SCENARIOS  # noqa: E402
-from xwin import Display  # noqa: E402
+from .desktop import Desktop, SetupError
+from .monitor import Listener
+from .program import Program
+from .scenarios import SCENARIOS
+from .xwin import Display
 
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60

@@ -5,8 +5,8 @@ import os
 import signal
 import time
 
-from desktop import wait_until
-from program import RECORDS_FILE, TITLE, TONE_FILE, TONE_FILE_SIZE, read_records
+from .desktop import wait_until
+from .program import RECORDS_FILE, TITLE, TONE_FILE, TONE_FILE_SIZE, read_records
 
 DEFAULT_RECORD_LINE = '"...",5,"",'
 RECORD_DIALOG_TITLE = "   Ubrin Test   RECORD!"

@@ -22,9 +22,4 @@ void setAppPointer(AppPointer pointer)
     current = pointer;
 }
 
-AppPointer appPointer()
-{
-    return current;
-}
-
 } // namespace ubrin

@@ -11,6 +11,5 @@ enum class AppPointer
 /// The pointer over all of the program's windows. Unlike the toolkit's override stack, this is a
 /// state: setting the hourglass twice and the default once leaves the default.
 void setAppPointer(AppPointer pointer);
-AppPointer appPointer();
 
 } // namespace ubrin

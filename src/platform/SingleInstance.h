@@ -23,7 +23,6 @@ public:
     bool tryAcquire();
     /// Lets the next copy start; also done by the destructor.
     void release();
-    QString lockPath() const { return m_path; }
 
     static QString defaultLockPath();
 

@@ -77,11 +77,6 @@ void FormInRecor::changeEvent(QEvent *event)
     }
 }
 
-QString FormInRecor::name() const
-{
-    return m_text1->text();
-}
-
 void FormInRecor::keyPressEvent(QKeyEvent *event)
 {
     // The name box lets Enter through to us; the OK button takes it itself as the default button.

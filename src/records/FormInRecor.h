@@ -33,8 +33,6 @@ public:
     /// OK: an empty name gets its message; any other goes to the confirm function.
     void Command1_Click();
 
-    /// The name as typed.
-    QString name() const;
 
 protected:
     /// Only OK leaves the dialog.

@@ -25,7 +25,6 @@ public:
     LazyWindow &operator=(const LazyWindow &) = delete;
 
     bool isLoaded() const { return !m_window.isNull(); }
-    bool isShown() const { return isLoaded() && m_window->isVisible(); }
 
     /// The window, loaded hidden if it was not loaded.
     Window &get()
