@@ -33,7 +33,6 @@ public:
     /// OK: an empty name gets its message; any other goes to the confirm function.
     void Command1_Click();
 
-
 protected:
     /// Only OK leaves the dialog.
     bool acceptsClose() override { return false; }
