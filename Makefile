@@ -10,7 +10,8 @@ JOBS     ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config make \
 	qt6-base-dev qt6-qpa-plugins libgl-dev libpulse-dev \
 	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool x11-utils \
-	pulseaudio pulseaudio-utils imagemagick \
+	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
+	imagemagick \
 	desktop-file-utils appstream python3 clang clang-format libclang-rt-14-dev
 
 # Only the benchmarks' robot and their naive baseline build need these.
