@@ -1,8 +1,7 @@
-// Times the load of hostile records files through the program's own load (RecordsStore), and
+// Times the load of hostile records files through the program's own load (RecordsFile), and
 // prints the median and the slowest of many loads per file. Not a test: a figure for the report.
 //   records_load_timing [DIR...]   also times every file in each DIR (e.g. a fuzzing corpus)
-#include "RecordsFileIo.h"
-#include "RecordsStore.h"
+#include "RecordsFile.h"
 #include "Scrambler.h"
 
 #include <QDir>
@@ -34,10 +33,10 @@ struct Figures
 Figures timeLoads(const QString &path)
 {
     std::vector<double> ms;
-    RecordsStore store(path);
+    RecordsFile records(path);
     for (int i = 0; i < loadsPerFile; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        store.load_Record();
+        records.load_Record();
         const auto end = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }

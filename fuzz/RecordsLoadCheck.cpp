@@ -1,8 +1,7 @@
 #include "RecordsLoadCheck.h"
 
 #include "RecordTable.h"
-#include "RecordsFileCodec.h"
-#include "RecordsFileIo.h"
+#include "RecordsFile.h"
 
 #include <QLocale>
 

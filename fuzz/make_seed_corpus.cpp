@@ -3,7 +3,7 @@
 //   make_seed_corpus DIR           the files as they lie on disk (scrambled)
 //   make_seed_corpus --plain DIR   the same files unscrambled, for records_lines_fuzzer
 #include "RecordTable.h"
-#include "RecordsFileCodec.h"
+#include "RecordsFile.h"
 #include "Scrambler.h"
 
 #include <QDir>

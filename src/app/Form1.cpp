@@ -6,8 +6,8 @@
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
+#include "RecordEntry.h"
 #include "RecordsAccess.h"
-#include "RecordsKeeper.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
 #include "SystemColors.h"
@@ -47,8 +47,8 @@ QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &col
 
 Form1::Form1(const Parts &parts) : m_parts(parts)
 {
-    if (m_parts.keeper) {
-        m_parts.keeper->attachWindow(
+    if (m_parts.recordEntry) {
+        m_parts.recordEntry->attachWindow(
             this, [this] { return m_options.modeTest(); },
             [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); });
     }
@@ -415,8 +415,8 @@ void Form1::showRecordRow(int rank, const ShownTexts &texts)
 
 void Form1::Record_Click()
 {
-    if (m_parts.keeper) {
-        m_parts.keeper->record_Valeur();
+    if (m_parts.recordEntry) {
+        m_parts.recordEntry->record_Valeur();
     }
     FormAffRecor &window = m_affRecor.get();
     window.showRecords();

@@ -24,7 +24,7 @@ namespace ubrin {
 class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
-class RecordsKeeper;
+class RecordEntry;
 class SingleInstance;
 class Clock;
 class ToneOutput;
@@ -44,7 +44,7 @@ public:
         RecordsAccess &records;
         /// The records as the program keeps them, when records is that: the window attaches
         /// itself to them and refreshes their texts from the Records menu. Null with fakes.
-        RecordsKeeper *keeper = nullptr;
+        RecordEntry *recordEntry = nullptr;
         /// The single-instance test; null skips it.
         SingleInstance *instance = nullptr;
         /// Told of each step of a reaction; the program watches nothing.

@@ -6,7 +6,7 @@
 #include "PulseToneOutput.h"
 #include "RandomSource.h"
 #include "ReactionObserver.h"
-#include "RecordsKeeper.h"
+#include "RecordEntry.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ ProgramParts::ProgramParts(ProgramChoices choices) : m_observer(choices.observer
     }
     m_tone = choices.tone ? choices.tone(m_clock) : std::make_unique<PulseToneOutput>();
     // The main window attaches itself once it exists.
-    m_records = std::make_unique<RecordsKeeper>(RecordsKeeper::Setup{});
+    m_records = std::make_unique<RecordEntry>(RecordEntry::Setup{});
 }
 
 ProgramParts::~ProgramParts() = default;
@@ -41,7 +41,7 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .random = *m_random,
         .tone = *m_tone,
         .records = *m_records,
-        .keeper = m_records.get(),
+        .recordEntry = m_records.get(),
         .instance = instance,
         .observer = m_observer ? *m_observer : noReactionObserver(),
     };

@@ -10,7 +10,7 @@ namespace ubrin {
 
 class RandomSource;
 class ReactionObserver;
-class RecordsKeeper;
+class RecordEntry;
 class SingleInstance;
 class ToneOutput;
 
@@ -44,7 +44,7 @@ private:
     std::unique_ptr<RandomSource> m_ownRandom;
     RandomSource *m_random = nullptr;
     std::unique_ptr<ToneOutput> m_tone;
-    std::unique_ptr<RecordsKeeper> m_records;
+    std::unique_ptr<RecordEntry> m_records;
     ReactionObserver *m_observer = nullptr;
 };
 

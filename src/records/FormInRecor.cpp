@@ -1,8 +1,7 @@
 #include "FormInRecor.h"
 
 #include "MessageBox.h"
-#include "RecordName.h"
-#include "RecordNameValidator.h"
+#include "RecordsLineFormat.h"
 #include "SetWindowPos.h"
 #include "Twips.h"
 
@@ -11,8 +10,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QValidator>
 
 namespace ubrin {
+
+namespace {
+
+/// Refuses, as it is typed or pasted, any text that the records file cannot carry as a name, the
+/// way the box refuses a 13th character: the edit does not happen, and nothing is changed.
+class RecordNameValidator final : public QValidator
+{
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        // The empty name is acceptable here: OK answers it with its own message.
+        return canStoreRecordName(input) ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 FormInRecor::FormInRecor(QWidget *mainWindow, ConfirmName confirmName)
     : FormWindow(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -89,3 +107,5 @@ void FormInRecor::keyPressEvent(QKeyEvent *event)
 }
 
 } // namespace ubrin
+
+#include "FormInRecor.moc"

@@ -279,6 +279,16 @@ private:
 
 } // namespace
 
+bool canStoreRecordName(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\r' || c == u'\n') {
+            return false;
+        }
+    }
+    return windows1252::canEncode(text);
+}
+
 QByteArray formatRecordLines(const RecordTable &table)
 {
     QByteArray bytes;

@@ -2,7 +2,7 @@
 #include "KeyTyping.h"
 #include "MessageBox.h"
 #include "ReactionController.h"
-#include "RecordsKeeper.h"
+#include "RecordEntry.h"
 #include "Scrambler.h"
 #include "ToneOutput.h"
 #include "WaitRangeOptions.h"
@@ -29,7 +29,7 @@ private:
     /// Start, wait for the beep, and stop after reaction.
     void playOneTest(std::chrono::microseconds reaction);
     QString recordsPath() const { return m_dir->filePath(QStringLiteral("UbrinDta")); }
-    std::unique_ptr<RecordsKeeper> makeKeeper();
+    std::unique_ptr<RecordEntry> makeEntry();
 
     std::optional<QTemporaryDir> m_dir;
     ManualClock m_clock;
@@ -38,7 +38,7 @@ private:
     WaitRangeOptions m_options;
     std::unique_ptr<FakeView> m_view;
     std::unique_ptr<QWidget> m_main;
-    std::unique_ptr<RecordsKeeper> m_records;
+    std::unique_ptr<RecordEntry> m_records;
     std::unique_ptr<ReactionController> m_controller;
 };
 
@@ -52,7 +52,7 @@ void TestRecordsWiring::init()
     m_view = std::make_unique<FakeView>(m_clock);
     m_main = std::make_unique<QWidget>();
     m_main->show();
-    m_records = makeKeeper();
+    m_records = makeEntry();
     m_controller = std::make_unique<ReactionController>(ReactionController::Collaborators{
         *m_view, m_clock, m_random, *m_tone, *m_records, m_options});
 }
@@ -66,14 +66,14 @@ void TestRecordsWiring::cleanup()
     setMessageBoxHandlerForTesting({});
 }
 
-std::unique_ptr<RecordsKeeper> TestRecordsWiring::makeKeeper()
+std::unique_ptr<RecordEntry> TestRecordsWiring::makeEntry()
 {
-    RecordsKeeper::Setup setup;
+    RecordEntry::Setup setup;
     setup.mainWindow = m_main.get();
     setup.modeTest = [this] { return m_options.modeTest(); };
     setup.today = [] { return QDate(2024, 3, 7); };
     setup.filePath = recordsPath();
-    return std::make_unique<RecordsKeeper>(std::move(setup));
+    return std::make_unique<RecordEntry>(std::move(setup));
 }
 
 void TestRecordsWiring::playOneTest(std::chrono::microseconds reaction)
@@ -113,7 +113,7 @@ void TestRecordsWiring::aTimeBelowTheFifthIsStoredAndReadBackByTheNextRun()
                 .startsWith("\"Zo\xE9\",1.234,#2024-03-07#,\"Rapide\"\r\n\"...\",5,"));
 
     // The next run reads it back: its table decides what qualifies.
-    std::unique_ptr<RecordsKeeper> nextRun = makeKeeper();
+    std::unique_ptr<RecordEntry> nextRun = makeEntry();
     nextRun->load_Record();
     QCOMPARE(nextRun->table().rank(1).shown.name, QStringLiteral("Zoé"));
     QCOMPARE(nextRun->table().rank(1).loadedTime, std::optional<double>(1.234));

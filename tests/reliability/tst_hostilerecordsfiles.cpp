@@ -1,6 +1,5 @@
 #include "ChildProcess.h"
-#include "RecordsFileCodec.h"
-#include "RecordsStore.h"
+#include "RecordsFile.h"
 #include "Scrambler.h"
 
 #include <QDir>
@@ -20,9 +19,9 @@
 using namespace ubrin;
 using namespace ubrin::testing;
 
-Q_DECLARE_METATYPE(RecordsStore::LoadResult)
+Q_DECLARE_METATYPE(RecordsFile::LoadResult)
 
-/// What the records store does with files that other programs, disks and users leave behind.
+/// What the records file does with files that other programs, disks and users leave behind.
 class TestHostileRecordsFiles : public QObject
 {
     Q_OBJECT
@@ -127,18 +126,18 @@ void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
 
     const int code = runInChild(
         [&path] {
-            RecordsStore store(path);
-            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+            RecordsFile records(path);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
                 return int(firstLoadFailed);
             }
-            const QStringList names = namesOf(store.table());
+            const QStringList names = namesOf(records.table());
             chmod(QFile::encodeName(path).constData(), 0);
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (store.load_Record() != RecordsStore::LoadResult::Unreadable) {
+                if (records.load_Record() != RecordsFile::LoadResult::Unreadable) {
                     return int(loadNotUnreadable);
                 }
             }
-            if (namesOf(store.table()) != names || store.table().rank(5).loadedTime != 5.0) {
+            if (namesOf(records.table()) != names || records.table().rank(5).loadedTime != 5.0) {
                 return int(tableChanged);
             }
             return int(passed);
@@ -164,11 +163,11 @@ void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
 
     const int code = runInChild(
         [&path] {
-            RecordsStore store(path);
-            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+            RecordsFile records(path);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
                 return int(firstLoadFailed);
             }
-            const SaveOutcome outcome = store.sov_record(newBest);
+            const SaveOutcome outcome = records.sov_record(newBest);
             if (outcome.ok()) {
                 return int(saveDidNotFail);
             }
@@ -178,7 +177,7 @@ void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
                 std::fprintf(stderr, "%s\n", qUtf8Printable(message));
                 return int(messageNotFrench);
             }
-            if (namesOf(store.table()).first() != u"A") {
+            if (namesOf(records.table()).first() != u"A") {
                 return int(tableChanged);
             }
             return int(passed);
@@ -192,26 +191,26 @@ void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
 void TestHostileRecordsFiles::sparseGigabyteFile_data()
 {
     QTest::addColumn<QByteArray>("start");
-    QTest::addColumn<RecordsStore::LoadResult>("result");
+    QTest::addColumn<RecordsFile::LoadResult>("result");
     QTest::addColumn<QStringList>("names");
 
     const QStringList defaults(RecordTable::rankCount, QStringLiteral("..."));
     QTest::newRow("records, then a hole")
-        << crypt_decrypt(fiveLines) << RecordsStore::LoadResult::Read
+        << crypt_decrypt(fiveLines) << RecordsFile::LoadResult::Read
         << QStringList{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs};
     QTest::newRow("nothing but a hole")
-        << QByteArray() << RecordsStore::LoadResult::ReadPartly << defaults;
+        << QByteArray() << RecordsFile::LoadResult::ReadPartly << defaults;
 }
 
 void TestHostileRecordsFiles::sparseGigabyteFile()
 {
     QFETCH(QByteArray, start);
-    QFETCH(RecordsStore::LoadResult, result);
+    QFETCH(RecordsFile::LoadResult, result);
     QFETCH(QStringList, names);
     constexpr qint64 oneGiB = qint64(1) << 30;
 
-    RecordsStore store(recordsPath());
-    store.load_Record(); // a first start: the defaults
+    RecordsFile records(recordsPath());
+    records.load_Record(); // a first start: the defaults
     {
         QFile file(recordsPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -219,15 +218,15 @@ void TestHostileRecordsFiles::sparseGigabyteFile()
         QVERIFY(file.resize(oneGiB)); // sparse: no disk space taken
     }
 
-    QCOMPARE(store.load_Record(), result);
-    QCOMPARE(namesOf(store.table()), names);
+    QCOMPARE(records.load_Record(), result);
+    QCOMPARE(namesOf(records.table()), names);
     QCOMPARE(QFileInfo(recordsPath()).size(), oneGiB);
 
     // The next save puts five whole lines in its place.
-    QVERIFY(store.sov_record(newBest).ok());
+    QVERIFY(records.sov_record(newBest).ok());
     const QByteArray saved = contentOf(recordsPath());
-    QCOMPARE(saved, encodeRecordsFile(store.table()));
-    QCOMPARE(QStringList(namesOf(store.table()).mid(1)), names.mid(0, 4));
+    QCOMPARE(saved, encodeRecordsFile(records.table()));
+    QCOMPARE(QStringList(namesOf(records.table()).mid(1)), names.mid(0, 4));
 }
 
 void TestHostileRecordsFiles::bytesWithoutACharacterSurviveASave()
@@ -239,13 +238,13 @@ void TestHostileRecordsFiles::bytesWithoutACharacterSurviveASave()
                              QByteArray("\"...\",5,\"\",\r\n").repeated(4);
     QVERIFY(writeRaw(recordsPath(), crypt_decrypt(lines)));
 
-    RecordsStore store(recordsPath());
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
     const QString shown = u"\u0081\u008d\u008f\u0090\u009d"_qs;
-    QCOMPARE(store.table().rank(1).shown.name, shown);
-    QCOMPARE(store.table().rank(1).shown.date, shown);
+    QCOMPARE(records.table().rank(1).shown.name, shown);
+    QCOMPARE(records.table().rank(1).shown.date, shown);
 
-    QVERIFY(store.sov_record(newBest).ok());
+    QVERIFY(records.sov_record(newBest).ok());
     const QByteArray plain = crypt_decrypt(contentOf(recordsPath()));
     QVERIFY2(
         plain.contains(QByteArray("\r\n\"" + odd + "\",1,\"" + odd + "\",\"" + odd + "\"\r\n")),
@@ -271,9 +270,9 @@ void TestHostileRecordsFiles::timesNoReactionCouldTakeAreShownWhole()
     QVERIFY(writeRaw(recordsPath(),
                      crypt_decrypt(QByteArray("\"A\"," + time + ",,\r\n" +
                                               QByteArray("\"...\",5,\"\",\r\n").repeated(4)))));
-    RecordsStore store(recordsPath());
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
-    QCOMPARE(store.table().rank(1).shown.time, shown);
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
+    QCOMPARE(records.table().rank(1).shown.time, shown);
 }
 
 void TestHostileRecordsFiles::fullDiskKeepsTheOldFile()
@@ -309,11 +308,11 @@ void TestHostileRecordsFiles::fullDiskKeepsTheOldFile()
                 }
             }
 
-            RecordsStore store(path);
-            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+            RecordsFile records(path);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
                 return int(firstLoadFailed);
             }
-            const SaveOutcome outcome = store.sov_record(newBest);
+            const SaveOutcome outcome = records.sov_record(newBest);
             if (outcome.failure != SaveOutcome::Failure::Write) {
                 std::fprintf(stderr, "failure %d: %s\n", int(outcome.failure),
                              qPrintable(outcome.detail));
@@ -324,7 +323,7 @@ void TestHostileRecordsFiles::fullDiskKeepsTheOldFile()
                 std::fprintf(stderr, "%s\n", qUtf8Printable(message));
                 return int(messageNotFrench);
             }
-            if (contentOf(path) != before || namesOf(store.table()).first() != u"A" ||
+            if (contentOf(path) != before || namesOf(records.table()).first() != u"A" ||
                 filesIn(mountPoint) != QStringList{u"filler"_qs, u"UbrinDta"_qs}) {
                 return int(oldFileChanged);
             }

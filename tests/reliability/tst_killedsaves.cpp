@@ -1,5 +1,4 @@
-#include "RecordsFileCodec.h"
-#include "RecordsStore.h"
+#include "RecordsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,14 +41,14 @@ QByteArray contentOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-/// The file after each save of an uninterrupted run, from a store of its own: entry 0 is the file
-/// of a first start, entry k + 1 the file after newRecord(k).
+/// The file after each save of an uninterrupted run, from a records file of its own: entry 0 is the
+/// file of a first start, entry k + 1 the file after newRecord(k).
 class ReferenceRun
 {
 public:
-    explicit ReferenceRun(const QString &path) : m_path(path), m_store(path)
+    explicit ReferenceRun(const QString &path) : m_path(path), m_records(path)
     {
-        m_store.load_Record();
+        m_records.load_Record();
         m_files.push_back(contentOf(path));
     }
 
@@ -57,7 +56,7 @@ public:
     {
         while (int(m_files.size()) <= saves) {
             const int k = int(m_files.size()) - 1;
-            if (!m_store.sov_record(newRecord(k)).ok()) {
+            if (!m_records.sov_record(newRecord(k)).ok()) {
                 qFatal("the reference run could not save");
             }
             m_files.push_back(contentOf(m_path));
@@ -67,7 +66,7 @@ public:
 
 private:
     QString m_path;
-    RecordsStore m_store;
+    RecordsFile m_records;
     std::vector<QByteArray> m_files;
 };
 
@@ -76,12 +75,12 @@ private:
 [[noreturn]] void saveUntilKilled(const QString &path, int done, int report)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    RecordsStore store(path);
-    store.load_Record();
+    RecordsFile records(path);
+    records.load_Record();
     ::write(report, &ready, 1);
     for (int k = done; k < done + savesPerChildAtMost; ++k) {
         ::write(report, &saving, 1);
-        if (!store.sov_record(newRecord(k)).ok()) {
+        if (!records.sov_record(newRecord(k)).ok()) {
             _exit(2);
         }
         ::write(report, &saved, 1);
@@ -141,8 +140,8 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
 
     // The run starts as a first start leaves it.
     {
-        RecordsStore firstStart(path);
-        QCOMPARE(firstStart.load_Record(), RecordsStore::LoadResult::DefaultSaved);
+        RecordsFile firstStart(path);
+        QCOMPARE(firstStart.load_Record(), RecordsFile::LoadResult::DefaultSaved);
     }
     QCOMPARE(contentOf(path), reference.fileAfter(0));
 

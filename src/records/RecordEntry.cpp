@@ -1,4 +1,4 @@
-#include "RecordsKeeper.h"
+#include "RecordEntry.h"
 
 #include "MessageBox.h"
 
@@ -6,40 +6,40 @@
 
 namespace ubrin {
 
-RecordsKeeper::RecordsKeeper(Setup setup)
+RecordEntry::RecordEntry(Setup setup)
     : m_mainWindow(setup.mainWindow), m_modeTest(std::move(setup.modeTest)),
       m_today(std::move(setup.today)),
-      m_store(std::move(setup.filePath), std::move(setup.showTexts)), m_dialog([this] {
+      m_file(std::move(setup.filePath), std::move(setup.showTexts)), m_dialog([this] {
           return new FormInRecor(m_mainWindow.data(),
                                  [this](const QString &name) { confirmName(name); });
       })
 {
 }
 
-void RecordsKeeper::attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
-                                 RecordsStore::ShownTextsSink showTexts)
+void RecordEntry::attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
+                               RecordsFile::ShownTextsSink showTexts)
 {
     m_mainWindow = mainWindow;
     m_modeTest = std::move(modeTest);
-    m_store.setShownTextsSink(std::move(showTexts));
+    m_file.setShownTextsSink(std::move(showTexts));
 }
 
-std::optional<double> RecordsKeeper::rank5LoadedTime() const
+std::optional<double> RecordEntry::rank5LoadedTime() const
 {
-    return m_store.table().rank(RecordTable::rankCount).loadedTime;
+    return m_file.table().rank(RecordTable::rankCount).loadedTime;
 }
 
-void RecordsKeeper::load_Record()
+void RecordEntry::load_Record()
 {
-    m_store.load_Record();
+    m_file.load_Record();
 }
 
-bool RecordsKeeper::isRecordDialogVisible()
+bool RecordEntry::isRecordDialogVisible()
 {
     return m_dialog.get().isVisible();
 }
 
-void RecordsKeeper::App_FormInRecor(double delaiRecord)
+void RecordEntry::App_FormInRecor(double delaiRecord)
 {
     m_delaiRecord = delaiRecord;
     if (m_mainWindow) {
@@ -50,12 +50,12 @@ void RecordsKeeper::App_FormInRecor(double delaiRecord)
     dialog.activateWindow();
 }
 
-void RecordsKeeper::record_Valeur()
+void RecordEntry::record_Valeur()
 {
-    m_store.record_Valeur();
+    m_file.record_Valeur();
 }
 
-void RecordsKeeper::confirmName(const QString &name)
+void RecordEntry::confirmName(const QString &name)
 {
     if (m_mainWindow) {
         m_mainWindow->setEnabled(true);
@@ -63,7 +63,7 @@ void RecordsKeeper::confirmName(const QString &name)
     }
     const NewRecord entry{m_delaiRecord, name, m_today ? m_today() : QDate::currentDate(),
                           m_modeTest ? m_modeTest() : QString()};
-    const SaveOutcome outcome = m_store.sov_record(entry);
+    const SaveOutcome outcome = m_file.sov_record(entry);
     if (outcome.ok()) {
         m_dialog.unload();
         return;

@@ -1,6 +1,6 @@
 #include "KeyTyping.h"
 #include "MessageBox.h"
-#include "RecordsKeeper.h"
+#include "RecordEntry.h"
 #include "RecordsTestTables.h"
 #include "Scrambler.h"
 
@@ -14,7 +14,7 @@
 using namespace ubrin;
 using namespace ubrin::testing;
 
-class TestRecordsKeeper : public QObject
+class TestRecordEntry : public QObject
 {
     Q_OBJECT
 private slots:
@@ -29,8 +29,8 @@ private slots:
     void failedSaveKeepsTheNameForAnotherTry();
 
 private:
-    void makeKeeper(const QString &path);
-    FormInRecor *dialog() const { return m_keeper->loadedDialog(); }
+    void makeEntry(const QString &path);
+    FormInRecor *dialog() const { return m_entry->loadedDialog(); }
     QLineEdit *nameBox() const
     {
         return dialog() ? dialog()->findChild<QLineEdit *>(QStringLiteral("Text1")) : nullptr;
@@ -39,7 +39,7 @@ private:
 
     std::optional<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_main;
-    std::unique_ptr<RecordsKeeper> m_keeper;
+    std::unique_ptr<RecordEntry> m_entry;
     QString m_mode;
     QStringList m_messages;
     QMap<int, ShownTexts> m_recordsWindow;
@@ -56,7 +56,7 @@ QByteArray plainContentOf(const QString &path)
 }
 } // namespace
 
-void TestRecordsKeeper::init()
+void TestRecordEntry::init()
 {
     QLocale::setDefault(QLocale::c());
     m_messages.clear();
@@ -67,48 +67,48 @@ void TestRecordsKeeper::init()
     m_main = std::make_unique<QWidget>();
     m_main->setGeometry(200, 150, 300, 200);
     m_main->show();
-    makeKeeper(recordsPath());
+    makeEntry(recordsPath());
 }
 
-void TestRecordsKeeper::makeKeeper(const QString &path)
+void TestRecordEntry::makeEntry(const QString &path)
 {
-    RecordsKeeper::Setup setup;
+    RecordEntry::Setup setup;
     setup.mainWindow = m_main.get();
     setup.modeTest = [this] { return m_mode; };
     setup.today = [] { return today; };
     setup.filePath = path;
     setup.showTexts = [this](int rank, const ShownTexts &texts) { m_recordsWindow[rank] = texts; };
-    m_keeper = std::make_unique<RecordsKeeper>(std::move(setup));
+    m_entry = std::make_unique<RecordEntry>(std::move(setup));
 }
 
-void TestRecordsKeeper::cleanup()
+void TestRecordEntry::cleanup()
 {
-    m_keeper.reset();
+    m_entry.reset();
     m_main.reset();
     m_dir.reset();
     setMessageBoxHandlerForTesting({});
 }
 
-void TestRecordsKeeper::firstLoadFillsTheTableAndTheRecordsWindow()
+void TestRecordEntry::firstLoadFillsTheTableAndTheRecordsWindow()
 {
-    QCOMPARE(m_keeper->rank5LoadedTime(), std::optional<double>()); // nothing read yet
-    m_keeper->load_Record();
-    QCOMPARE(m_keeper->rank5LoadedTime(), std::optional<double>(5.0));
+    QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>()); // nothing read yet
+    m_entry->load_Record();
+    QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>(5.0));
     QCOMPARE(m_recordsWindow.size(), 5);
     QCOMPARE(m_recordsWindow.value(1),
              (ShownTexts{QStringLiteral("5.000"), QStringLiteral("..."), QString(), QString()}));
 
     // The Records menu refreshes the labels from the table as it is.
     m_recordsWindow.clear();
-    m_keeper->record_Valeur();
+    m_entry->record_Valeur();
     QCOMPARE(m_recordsWindow.size(), 5);
     QVERIFY(!dialog()); // none of this loads the dialog
 }
 
-void TestRecordsKeeper::visibilityQueryLoadsTheDialogHiddenAndPlacesIt()
+void TestRecordEntry::visibilityQueryLoadsTheDialogHiddenAndPlacesIt()
 {
-    m_keeper->load_Record();
-    QVERIFY(!m_keeper->isRecordDialogVisible());
+    m_entry->load_Record();
+    QVERIFY(!m_entry->isRecordDialogVisible());
     QVERIFY(dialog());
     QVERIFY(!dialog()->isVisible());
     const QPoint placed = m_main->frameGeometry().topLeft() + QPoint(80, 27);
@@ -116,15 +116,15 @@ void TestRecordsKeeper::visibilityQueryLoadsTheDialogHiddenAndPlacesIt()
 
     // The place is fixed at the load: moving the main window afterwards does not move it.
     m_main->move(20, 30);
-    QVERIFY(!m_keeper->isRecordDialogVisible());
-    m_keeper->App_FormInRecor(1.25);
-    QVERIFY(m_keeper->isRecordDialogVisible());
+    QVERIFY(!m_entry->isRecordDialogVisible());
+    m_entry->App_FormInRecor(1.25);
+    QVERIFY(m_entry->isRecordDialogVisible());
     QCOMPARE(dialog()->pos(), placed);
     QVERIFY(!m_main->isEnabled());
-    QCOMPARE(m_keeper->delai_record(), 1.25);
+    QCOMPARE(m_entry->delai_record(), 1.25);
 }
 
-void TestRecordsKeeper::aQualifyingTimeIsStoredUnderTheTypedName_data()
+void TestRecordEntry::aQualifyingTimeIsStoredUnderTheTypedName_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("mode");
@@ -139,16 +139,16 @@ void TestRecordsKeeper::aQualifyingTimeIsStoredUnderTheTypedName_data()
         << QByteArray("\"ABCDEFGHIJKL\",1.25,#2024-03-07#,\"Rapide\"\r\n");
 }
 
-void TestRecordsKeeper::aQualifyingTimeIsStoredUnderTheTypedName()
+void TestRecordEntry::aQualifyingTimeIsStoredUnderTheTypedName()
 {
     QFETCH(QString, typed);
     QFETCH(QString, mode);
     QFETCH(QByteArray, firstLine);
     m_mode = mode;
-    m_keeper->load_Record();
-    m_keeper->isRecordDialogVisible();
-    m_keeper->App_FormInRecor(1.25);
-    m_keeper->load_Record(); // the controller's return to idle, with the dialog up
+    m_entry->load_Record();
+    m_entry->isRecordDialogVisible();
+    m_entry->App_FormInRecor(1.25);
+    m_entry->load_Record(); // the controller's return to idle, with the dialog up
 
     typeText(nameBox(), typed);
     QTest::keyClick(nameBox(), Qt::Key_Return);
@@ -157,40 +157,40 @@ void TestRecordsKeeper::aQualifyingTimeIsStoredUnderTheTypedName()
     QCOMPARE(plainContentOf(recordsPath()), firstLine + defaultLine.repeated(4));
     QVERIFY(m_main->isEnabled());
     QVERIFY(!dialog()); // unloaded
-    QCOMPARE(m_keeper->table().rank(1).loadedTime, std::optional<double>(1.25));
+    QCOMPARE(m_entry->table().rank(1).loadedTime, std::optional<double>(1.25));
     QCOMPARE(m_recordsWindow.value(1).time, QStringLiteral("1.250"));
 
     // The next dialog starts empty.
-    QVERIFY(!m_keeper->isRecordDialogVisible());
+    QVERIFY(!m_entry->isRecordDialogVisible());
     QVERIFY(nameBox()->text().isEmpty());
 }
 
-void TestRecordsKeeper::emptyNameKeepsTheDialogOpen()
+void TestRecordEntry::emptyNameKeepsTheDialogOpen()
 {
-    m_keeper->load_Record();
-    m_keeper->App_FormInRecor(2.0);
+    m_entry->load_Record();
+    m_entry->App_FormInRecor(2.0);
     QTest::mouseClick(dialog()->findChild<QPushButton *>(QStringLiteral("Command1")),
                       Qt::LeftButton);
     QCOMPARE(m_messages, QStringList{QStringLiteral("Un charactere minimum SVP")});
-    QVERIFY(m_keeper->isRecordDialogVisible());
+    QVERIFY(m_entry->isRecordDialogVisible());
     QVERIFY(!m_main->isEnabled());
     QCOMPARE(plainContentOf(recordsPath()), defaultLine.repeated(5));
 
     typeText(nameBox(), QStringLiteral("Lu"));
     QTest::keyClick(nameBox(), Qt::Key_Return);
     QVERIFY(plainContentOf(recordsPath()).startsWith("\"Lu\",2,"));
-    QVERIFY(!m_keeper->isRecordDialogVisible());
+    QVERIFY(!m_entry->isRecordDialogVisible());
 }
 
-void TestRecordsKeeper::failedSaveKeepsTheNameForAnotherTry()
+void TestRecordEntry::failedSaveKeepsTheNameForAnotherTry()
 {
     // The records live in a folder that goes away while the dialog is up.
     QDir dir(m_dir->path());
     QVERIFY(dir.mkdir(QStringLiteral("data")));
     const QString path = dir.filePath(QStringLiteral("data/UbrinDta"));
-    makeKeeper(path);
-    m_keeper->load_Record();
-    m_keeper->App_FormInRecor(0.5);
+    makeEntry(path);
+    m_entry->load_Record();
+    m_entry->App_FormInRecor(0.5);
     typeText(nameBox(), QStringLiteral("Zoé"));
     QVERIFY(dir.rename(QStringLiteral("data"), QStringLiteral("gone")));
 
@@ -200,19 +200,19 @@ void TestRecordsKeeper::failedSaveKeepsTheNameForAnotherTry()
     QVERIFY2(m_messages.first().contains(path), qPrintable(m_messages.first()));
     QVERIFY2(m_messages.first().startsWith(QStringLiteral("Le record n'a pas pu être enregistré")),
              qPrintable(m_messages.first()));
-    QVERIFY(m_keeper->isRecordDialogVisible());
+    QVERIFY(m_entry->isRecordDialogVisible());
     QCOMPARE(nameBox()->text(), QStringLiteral("Zoé"));
     QVERIFY(!m_main->isEnabled());
-    QCOMPARE(m_keeper->rank5LoadedTime(), std::optional<double>(5.0));
+    QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>(5.0));
 
     QVERIFY(dir.rename(QStringLiteral("gone"), QStringLiteral("data")));
     QTest::keyClick(nameBox(), Qt::Key_Return);
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY(!m_keeper->isRecordDialogVisible());
+    QVERIFY(!m_entry->isRecordDialogVisible());
     QVERIFY(m_main->isEnabled());
     QVERIFY(
         plainContentOf(path).startsWith("\"Zo\xE9\",0.5,#2024-03-07#,\"Rapide\"\r\n\"...\",5,"));
 }
 
-QTEST_MAIN(TestRecordsKeeper)
-#include "tst_recordskeeper.moc"
+QTEST_MAIN(TestRecordEntry)
+#include "tst_recordentry.moc"

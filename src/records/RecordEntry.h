@@ -3,8 +3,7 @@
 #include "FormInRecor.h"
 #include "LazyWindow.h"
 #include "RecordsAccess.h"
-#include "RecordsFileCodec.h"
-#include "RecordsStore.h"
+#include "RecordsFile.h"
 
 #include <QDate>
 #include <QPointer>
@@ -16,9 +15,9 @@ class QWidget;
 
 namespace ubrin {
 
-/// The records as the main window holds them: the table and its file, and the record entry
-/// dialog that asks for the name of a new best time.
-class RecordsKeeper final : public RecordsAccess
+/// The record entry: how a new best time gets into the records. Holds the records file as the
+/// main window sees it, and the dialog that asks for the name that goes with the time.
+class RecordEntry final : public RecordsAccess
 {
 public:
     struct Setup
@@ -32,15 +31,15 @@ public:
         /// Opened as given at each use: a relative path follows the current directory.
         QString filePath = QString::fromUtf16(defaultRecordsFileName);
         /// Receives the shown texts of ranks 1 to 5 (the records window's labels).
-        RecordsStore::ShownTextsSink showTexts;
+        RecordsFile::ShownTextsSink showTexts;
     };
 
-    explicit RecordsKeeper(Setup setup);
+    explicit RecordEntry(Setup setup);
     /// The main window, once it exists: what Setup leaves out when the records are built first.
     void attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
-                      RecordsStore::ShownTextsSink showTexts);
-    RecordsKeeper(const RecordsKeeper &) = delete;
-    RecordsKeeper &operator=(const RecordsKeeper &) = delete;
+                      RecordsFile::ShownTextsSink showTexts);
+    RecordEntry(const RecordEntry &) = delete;
+    RecordEntry &operator=(const RecordEntry &) = delete;
 
     std::optional<double> rank5LoadedTime() const override;
     void load_Record() override;
@@ -50,7 +49,7 @@ public:
     /// Makes the shown texts and hands them on; the Records menu calls it before showing them.
     void record_Valeur();
 
-    const RecordTable &table() const { return m_store.table(); }
+    const RecordTable &table() const { return m_file.table(); }
     /// The time that the next confirmed name stores.
     double delai_record() const { return m_delaiRecord; }
     /// The dialog when it is loaded, or null; never loads it.
@@ -63,7 +62,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     std::function<QString()> m_modeTest;
     std::function<QDate()> m_today;
-    RecordsStore m_store;
+    RecordsFile m_file;
     double m_delaiRecord = 0.0;
     LazyWindow<FormInRecor> m_dialog;
 };

@@ -1,10 +1,26 @@
-#include "RecordsFileIo.h"
+#include "RecordsFile.h"
+
+#include "Scrambler.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace ubrin {
+
+// ---- the bytes on disk ----
+
+QByteArray encodeRecordsFile(const RecordTable &table)
+{
+    return crypt_decrypt(formatRecordLines(table));
+}
+
+FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table)
+{
+    return readRecordFields(crypt_decrypt(fileBytes), table);
+}
+
+// ---- reading and writing the file ----
 
 RecordsFileHead readRecordsFileHead(const QString &path)
 {
@@ -79,6 +95,70 @@ QString saveFailureMessage(const SaveOutcome &outcome)
     return u"Le record n'a pas pu être enregistré dans le fichier « " + outcome.filePath +
            u" » : " + reason + detail + u".\nLes records déjà enregistrés n'ont pas changé. " +
            u"Corrigez le problème puis appuyez de nouveau sur OK.";
+}
+
+// ---- the table and its file ----
+
+RecordsFile::RecordsFile(QString filePath, ShownTextsSink sink)
+    : m_filePath(std::move(filePath)), m_sink(std::move(sink))
+{
+}
+
+RecordsFile::LoadResult RecordsFile::load_Record()
+{
+    const RecordsFileHead head = readRecordsFileHead(m_filePath);
+    const LoadResult result =
+        head.state == RecordsFileHead::State::Missing ? storeDefaultEntries() : take(head);
+    record_Valeur();
+    return result;
+}
+
+SaveOutcome RecordsFile::sov_record(const NewRecord &entry)
+{
+    RecordTable next = m_table;
+    next.tri(entry);
+    const SaveOutcome outcome = writeRecordsFileAtomically(m_filePath, encodeRecordsFile(next));
+    if (!outcome.ok()) {
+        return outcome;
+    }
+    m_table = next;
+    take(readRecordsFileHead(m_filePath));
+    record_Valeur();
+    return outcome;
+}
+
+void RecordsFile::record_Valeur()
+{
+    m_table.record_Valeur();
+    if (!m_sink) {
+        return;
+    }
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        m_sink(r, m_table.rank(r).shown);
+    }
+}
+
+RecordsFile::LoadResult RecordsFile::storeDefaultEntries()
+{
+    // Nothing is inserted on the way: a file that vanished while the program ran comes back as
+    // the defaults, not as a mix of defaults and the old entries still in the table.
+    m_table.setDefaultEntries();
+    if (!writeRecordsFileAtomically(m_filePath, encodeRecordsFile(m_table)).ok()) {
+        return LoadResult::DefaultSaveFailed;
+    }
+    take(readRecordsFileHead(m_filePath));
+    return LoadResult::DefaultSaved;
+}
+
+RecordsFile::LoadResult RecordsFile::take(const RecordsFileHead &head)
+{
+    if (head.state != RecordsFileHead::State::Read) {
+        // Unreadable, or gone right after a save: keep what the table holds, and never start a
+        // default save from here.
+        return LoadResult::Unreadable;
+    }
+    return decodeRecordsFile(head.bytes, m_table).complete() ? LoadResult::Read
+                                                             : LoadResult::ReadPartly;
 }
 
 } // namespace ubrin

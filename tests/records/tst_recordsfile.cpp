@@ -1,6 +1,5 @@
 #include "ChildProcess.h"
-#include "RecordsFileCodec.h"
-#include "RecordsStore.h"
+#include "RecordsFile.h"
 #include "RecordsTestTables.h"
 #include "Scrambler.h"
 
@@ -18,7 +17,7 @@
 using namespace ubrin;
 using namespace ubrin::testing;
 
-class TestRecordsStore : public QObject
+class TestRecordsFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -88,26 +87,26 @@ QList<double> loadedTimesOf(const RecordTable &table)
 }
 } // namespace
 
-void TestRecordsStore::init()
+void TestRecordsFile::init()
 {
     QLocale::setDefault(QLocale::c());
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
 }
 
-void TestRecordsStore::cleanup()
+void TestRecordsFile::cleanup()
 {
     m_dir.reset();
 }
 
-void TestRecordsStore::firstStartWritesTheDefaultEntries()
+void TestRecordsFile::firstStartWritesTheDefaultEntries()
 {
     QList<std::pair<int, ShownTexts>> handed;
-    RecordsStore store(recordsPath(), [&handed](int rank, const ShownTexts &texts) {
+    RecordsFile records(recordsPath(), [&handed](int rank, const ShownTexts &texts) {
         handed.append({rank, texts});
     });
 
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::DefaultSaved);
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::DefaultSaved);
 
     const QByteArray onDisk = contentOf(recordsPath());
     QCOMPARE(onDisk.size(), 65);
@@ -119,11 +118,11 @@ void TestRecordsStore::firstStartWritesTheDefaultEntries()
     for (int r = 1; r <= RecordTable::rankCount; ++r) {
         QCOMPARE(handed.at(r - 1).first, r);
         QCOMPARE(handed.at(r - 1).second, defaults);
-        QCOMPARE(store.table().rank(r).loadedTime, std::optional<double>(5.0));
+        QCOMPARE(records.table().rank(r).loadedTime, std::optional<double>(5.0));
     }
 }
 
-void TestRecordsStore::loadsNeverWrite_data()
+void TestRecordsFile::loadsNeverWrite_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("records") << crypt_decrypt(fiveLines);
@@ -132,7 +131,7 @@ void TestRecordsStore::loadsNeverWrite_data()
     QTest::newRow("empty") << QByteArray();
 }
 
-void TestRecordsStore::loadsNeverWrite()
+void TestRecordsFile::loadsNeverWrite()
 {
     QFETCH(QByteArray, content);
     writeRaw(recordsPath(), content);
@@ -143,77 +142,78 @@ void TestRecordsStore::loadsNeverWrite()
         QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
     }
 
-    RecordsStore store(recordsPath());
-    store.load_Record();
-    store.load_Record();
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    records.load_Record();
 
     QCOMPARE(contentOf(recordsPath()), content);
     QCOMPARE(QFileInfo(recordsPath()).lastModified(), longAgo);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("UbrinDta")});
 }
 
-void TestRecordsStore::saveWritesTheNewTableAndReadsItBack()
+void TestRecordsFile::saveWritesTheNewTableAndReadsItBack()
 {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    RecordsStore store(recordsPath());
-    store.load_Record();
+    RecordsFile records(recordsPath());
+    records.load_Record();
 
-    QVERIFY(store.sov_record({1.5, QStringLiteral("Bob, le 1er"), today, QStringLiteral("Réelle")})
-                .ok());
+    QVERIFY(
+        records.sov_record({1.5, QStringLiteral("Bob, le 1er"), today, QStringLiteral("Réelle")})
+            .ok());
     QCOMPARE(plainContentOf(recordsPath()), "\"Bob, le 1er\",1.5,#2024-03-07#,\"R\xE9"
                                             "elle\"\r\n" +
                                                 defaultLine.repeated(4));
-    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1.5, 5, 5, 5, 5}));
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1.5, 5, 5, 5, 5}));
 
     // The first entry moves down: its date becomes the text shown for it, between quotes.
     QVERIFY(
-        store.sov_record({0.875, QStringLiteral(" "), today.addDays(1), QStringLiteral("Rapide")})
+        records.sov_record({0.875, QStringLiteral(" "), today.addDays(1), QStringLiteral("Rapide")})
             .ok());
     QCOMPARE(plainContentOf(recordsPath()), QByteArray("\" \",0.875,#2024-03-08#,\"Rapide\"\r\n"
                                                        "\"Bob, le 1er\",1.5,\"07/03/2024\",\"R\xE9"
                                                        "elle\"\r\n") +
                                                 defaultLine.repeated(3));
-    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{0.875, 1.5, 5, 5, 5}));
-    QCOMPARE(store.table().rank(1).shown,
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{0.875, 1.5, 5, 5, 5}));
+    QCOMPARE(records.table().rank(1).shown,
              (ShownTexts{QStringLiteral("0,875"), QStringLiteral(" "), QStringLiteral("08/03/2024"),
                          QStringLiteral("Rapide")}));
 }
 
-void TestRecordsStore::moreThanFiveLinesBecomeFive()
+void TestRecordsFile::moreThanFiveLinesBecomeFive()
 {
     writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + "\"F\",6,,\r\n\"G\",7,,\r\n")));
-    RecordsStore store(recordsPath());
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
-    QVERIFY(store.sov_record({4.5, QStringLiteral("new"), today, QStringLiteral("Rapide")}).ok());
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
+    QVERIFY(records.sov_record({4.5, QStringLiteral("new"), today, QStringLiteral("Rapide")}).ok());
     const QByteArray plain = plainContentOf(recordsPath());
     QCOMPARE(plain.count("\r\n"), 5);
     QVERIFY(plain.endsWith("\"new\",4.5,#2024-03-07#,\"Rapide\"\r\n"));
 }
 
-void TestRecordsStore::replacedFileIsReadAtTheNextLoad()
+void TestRecordsFile::replacedFileIsReadAtTheNextLoad()
 {
-    RecordsStore store(recordsPath());
-    store.load_Record();
+    RecordsFile records(recordsPath());
+    records.load_Record();
     writeRaw(recordsPath(), crypt_decrypt(fiveLines));
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
-    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 3, 4, 5}));
-    QCOMPARE(store.table().rank(2).shown.mode, QStringLiteral("Réelle"));
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 3, 4, 5}));
+    QCOMPARE(records.table().rank(2).shown.mode, QStringLiteral("Réelle"));
 }
 
-void TestRecordsStore::unreadableFileKeepsTheTable_data()
+void TestRecordsFile::unreadableFileKeepsTheTable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("directory") << QStringLiteral("directory");
     QTest::newRow("named pipe") << QStringLiteral("fifo");
 }
 
-void TestRecordsStore::unreadableFileKeepsTheTable()
+void TestRecordsFile::unreadableFileKeepsTheTable()
 {
     QFETCH(QString, kind);
     writeRaw(recordsPath(), crypt_decrypt(fiveLines));
-    RecordsStore store(recordsPath());
-    store.load_Record();
-    const QStringList before = describeRanks(store.table());
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    const QStringList before = describeRanks(records.table());
 
     QVERIFY(QFile::remove(recordsPath()));
     if (kind == u"directory") {
@@ -223,111 +223,111 @@ void TestRecordsStore::unreadableFileKeepsTheTable()
     }
 
     // A pipe would block an open: the load must come back, keep the table, and store nothing.
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Unreadable);
-    QCOMPARE(describeRanks(store.table()), before);
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Unreadable);
+    QCOMPARE(describeRanks(records.table()), before);
     QVERIFY(!QFileInfo(recordsPath()).isFile());
 }
 
-void TestRecordsStore::badContentKeepsWhatWasNotReached_data()
+void TestRecordsFile::badContentKeepsWhatWasNotReached_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<RecordsStore::LoadResult>("result");
+    QTest::addColumn<RecordsFile::LoadResult>("result");
     QTest::addColumn<int>("ranksKept");
 
     // Left plain (say, by a copy from elsewhere): unscrambling turns it into noise.
-    QTest::newRow("left plain") << fiveLines << RecordsStore::LoadResult::ReadPartly << 5;
+    QTest::newRow("left plain") << fiveLines << RecordsFile::LoadResult::ReadPartly << 5;
     QTest::newRow("cut after two lines")
         << crypt_decrypt(fiveLines.left(fiveLines.indexOf("\"C\"")))
-        << RecordsStore::LoadResult::ReadPartly << 3;
+        << RecordsFile::LoadResult::ReadPartly << 3;
     QTest::newRow("noise") << QByteArray("\xFF\x00\x7F\x80", 4).repeated(1000)
-                           << RecordsStore::LoadResult::ReadPartly << 5;
+                           << RecordsFile::LoadResult::ReadPartly << 5;
 }
 
-void TestRecordsStore::badContentKeepsWhatWasNotReached()
+void TestRecordsFile::badContentKeepsWhatWasNotReached()
 {
     QFETCH(QByteArray, content);
-    QFETCH(RecordsStore::LoadResult, result);
+    QFETCH(RecordsFile::LoadResult, result);
     QFETCH(int, ranksKept);
 
-    RecordsStore store(recordsPath());
-    store.load_Record(); // the default entries
-    const QStringList before = describeRanks(store.table());
+    RecordsFile records(recordsPath());
+    records.load_Record(); // the default entries
+    const QStringList before = describeRanks(records.table());
 
     writeRaw(recordsPath(), content);
-    QCOMPARE(store.load_Record(), result);
-    const QStringList after = describeRanks(store.table());
+    QCOMPARE(records.load_Record(), result);
+    const QStringList after = describeRanks(records.table());
     QCOMPARE(after.mid(RecordTable::rankCount - ranksKept),
              before.mid(RecordTable::rankCount - ranksKept));
     QCOMPARE(contentOf(recordsPath()), content);
 }
 
-void TestRecordsStore::readsOnlyTheFirst64KiB()
+void TestRecordsFile::readsOnlyTheFirst64KiB()
 {
-    RecordsStore store(recordsPath());
-    store.load_Record();
-    const QStringList before = describeRanks(store.table());
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    const QStringList before = describeRanks(records.table());
 
     // A name whose closing quote lies past 64 KiB is never seen closed.
     const QByteArray longName = '"' + QByteArray(70000, 'a') + "\",1,,\r\n";
     writeRaw(recordsPath(), crypt_decrypt(QByteArray(longName + fiveLines)));
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::ReadPartly);
-    QCOMPARE(describeRanks(store.table()), before);
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::ReadPartly);
+    QCOMPARE(describeRanks(records.table()), before);
 
     // Records followed by a large tail read normally.
     writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + QByteArray(1 << 20, 'x'))));
-    QCOMPARE(store.load_Record(), RecordsStore::LoadResult::Read);
-    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 3, 4, 5}));
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 3, 4, 5}));
 }
 
-void TestRecordsStore::failedSaveCanBeTriedAgain()
+void TestRecordsFile::failedSaveCanBeTriedAgain()
 {
     // The file lies in a folder that disappears for a while.
     QDir dir(m_dir->path());
     QVERIFY(dir.mkdir(QStringLiteral("sub")));
     const QString path = dir.filePath(QStringLiteral("sub/UbrinDta"));
     writeRaw(path, crypt_decrypt(fiveLines));
-    RecordsStore store(path);
-    store.load_Record();
-    const QStringList before = describeRanks(store.table());
+    RecordsFile records(path);
+    records.load_Record();
+    const QStringList before = describeRanks(records.table());
     const NewRecord entry{2.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")};
 
     QVERIFY(dir.rename(QStringLiteral("sub"), QStringLiteral("away")));
-    const SaveOutcome failed = store.sov_record(entry);
+    const SaveOutcome failed = records.sov_record(entry);
     QCOMPARE(failed.failure, SaveOutcome::Failure::Create);
     QCOMPARE(failed.filePath, path);
     const QString message = saveFailureMessage(failed);
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("impossible de créer")), qPrintable(message));
-    QCOMPARE(describeRanks(store.table()), before);
+    QCOMPARE(describeRanks(records.table()), before);
 
     QVERIFY(dir.rename(QStringLiteral("away"), QStringLiteral("sub")));
-    QVERIFY(store.sov_record(entry).ok());
+    QVERIFY(records.sov_record(entry).ok());
     // Stored once: the modes moved one rank, not two.
     QCOMPARE(
-        modesOf(store.table()),
+        modesOf(records.table()),
         (QStringList{QStringLiteral("Rapide"), QStringLiteral("Réelle"), QStringLiteral("Rapide"),
                      QStringLiteral("Rapide"), QStringLiteral("Réelle")}));
-    QCOMPARE(loadedTimesOf(store.table()), (QList<double>{1, 2, 2.5, 3, 4}));
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 2.5, 3, 4}));
 }
 
-void TestRecordsStore::pathFollowsTheCurrentDirectory()
+void TestRecordsFile::pathFollowsTheCurrentDirectory()
 {
     const QString home = QDir::currentPath();
     QDir dir(m_dir->path());
     QVERIFY(dir.mkdir(QStringLiteral("a")) && dir.mkdir(QStringLiteral("b")));
-    RecordsStore store(QString::fromUtf16(defaultRecordsFileName));
+    RecordsFile records(QString::fromUtf16(defaultRecordsFileName));
 
     QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("a"))));
-    store.load_Record();
+    records.load_Record();
     QVERIFY(QDir::setCurrent(dir.filePath(QStringLiteral("b"))));
-    store.load_Record();
+    records.load_Record();
     QVERIFY(QDir::setCurrent(home));
 
     QCOMPARE(contentOf(dir.filePath(QStringLiteral("a/UbrinDta"))).size(), 65);
     QCOMPARE(contentOf(dir.filePath(QStringLiteral("b/UbrinDta"))).size(), 65);
 }
 
-void TestRecordsStore::directoryWithoutWriteAccess()
+void TestRecordsFile::directoryWithoutWriteAccess()
 {
     QDir dir(m_dir->path());
     QVERIFY(dir.mkdir(QStringLiteral("kept")) && dir.mkdir(QStringLiteral("empty")));
@@ -348,12 +348,12 @@ void TestRecordsStore::directoryWithoutWriteAccess()
 
     const int code = runInChild(
         [&] {
-            RecordsStore store(kept);
-            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+            RecordsFile records(kept);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
                 return 1;
             }
             const SaveOutcome outcome =
-                store.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+                records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
             if (outcome.ok() || outcome.failure != SaveOutcome::Failure::Create) {
                 return 2;
             }
@@ -361,14 +361,14 @@ void TestRecordsStore::directoryWithoutWriteAccess()
                 std::fprintf(stderr, "%s\n", qPrintable(saveFailureMessage(outcome)));
                 return 3;
             }
-            if (loadedTimesOf(store.table()) != QList<double>{1, 2, 3, 4, 5}) {
+            if (loadedTimesOf(records.table()) != QList<double>{1, 2, 3, 4, 5}) {
                 return 4;
             }
             // A first start in such a folder: the defaults stay in memory, nothing is loaded,
             // and every load tries again.
-            RecordsStore fresh(missing);
+            RecordsFile fresh(missing);
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (fresh.load_Record() != RecordsStore::LoadResult::DefaultSaveFailed) {
+                if (fresh.load_Record() != RecordsFile::LoadResult::DefaultSaveFailed) {
                     return 5;
                 }
             }
@@ -387,11 +387,11 @@ void TestRecordsStore::directoryWithoutWriteAccess()
 
     QCOMPARE(chmod(QFile::encodeName(dir.filePath(QStringLiteral("empty"))).constData(), 0755), 0);
     QCOMPARE(chmod(QFile::encodeName(dir.filePath(QStringLiteral("kept"))).constData(), 0755), 0);
-    RecordsStore later(missing);
-    QCOMPARE(later.load_Record(), RecordsStore::LoadResult::DefaultSaved);
+    RecordsFile later(missing);
+    QCOMPARE(later.load_Record(), RecordsFile::LoadResult::DefaultSaved);
 }
 
-void TestRecordsStore::shortWriteKeepsTheOldFile()
+void TestRecordsFile::shortWriteKeepsTheOldFile()
 {
     writeRaw(recordsPath(), crypt_decrypt(fiveLines));
     const QByteArray before = contentOf(recordsPath());
@@ -401,12 +401,12 @@ void TestRecordsStore::shortWriteKeepsTheOldFile()
     // would replace the records with a cut file.
     const int code = runInChild(
         [&path] {
-            RecordsStore store(path);
-            if (store.load_Record() != RecordsStore::LoadResult::Read) {
+            RecordsFile records(path);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
                 return 1;
             }
             const SaveOutcome outcome =
-                store.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+                records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
             if (outcome.failure != SaveOutcome::Failure::Write) {
                 std::fprintf(stderr, "failure %d: %s\n", static_cast<int>(outcome.failure),
                              qPrintable(outcome.detail));
@@ -421,5 +421,5 @@ void TestRecordsStore::shortWriteKeepsTheOldFile()
              QStringList{QStringLiteral("UbrinDta")});
 }
 
-QTEST_MAIN(TestRecordsStore)
-#include "tst_recordsstore.moc"
+QTEST_MAIN(TestRecordsFile)
+#include "tst_recordsfile.moc"
