@@ -48,12 +48,6 @@ private:
 namespace {
 const QDate today(2024, 3, 7);
 const QByteArray defaultLine("\"...\",5,\"\",\r\n");
-
-QByteArray plainContentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? crypt_decrypt(file.readAll()) : QByteArray();
-}
 } // namespace
 
 void TestRecordEntry::init()

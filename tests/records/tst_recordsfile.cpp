@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "FileHelpers.h"
 #include "RecordsFile.h"
 #include "RecordsTestTables.h"
 #include "Scrambler.h"
@@ -50,25 +51,6 @@ namespace {
 const QByteArray defaultLine("\"...\",5,\"\",\r\n");
 const QDate today(2024, 3, 7);
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-/// What a records file holds once unscrambled.
-QByteArray plainContentOf(const QString &path)
-{
-    return crypt_decrypt(contentOf(path));
-}
-
 const QByteArray fiveLines = "\"A\",1,#2020-01-01#,\"Rapide\"\r\n"
                              "\"B\",2,#2020-01-02#,\"R\xE9"
                              "elle\"\r\n"
@@ -108,7 +90,7 @@ void TestRecordsFile::firstStartWritesTheDefaultEntries()
 
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::DefaultSaved);
 
-    const QByteArray onDisk = contentOf(recordsPath());
+    const QByteArray onDisk = fileContent(recordsPath());
     QCOMPARE(onDisk.size(), 65);
     QVERIFY(onDisk != defaultLine.repeated(5)); // scrambled at rest
     QCOMPARE(crypt_decrypt(onDisk), defaultLine.repeated(5));
@@ -134,7 +116,7 @@ void TestRecordsFile::loadsNeverWrite_data()
 void TestRecordsFile::loadsNeverWrite()
 {
     QFETCH(QByteArray, content);
-    writeRaw(recordsPath(), content);
+    QVERIFY(writeFileContent(recordsPath(), content));
     const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6));
     {
         QFile file(recordsPath());
@@ -146,7 +128,7 @@ void TestRecordsFile::loadsNeverWrite()
     records.load_Record();
     records.load_Record();
 
-    QCOMPARE(contentOf(recordsPath()), content);
+    QCOMPARE(fileContent(recordsPath()), content);
     QCOMPARE(QFileInfo(recordsPath()).lastModified(), longAgo);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("UbrinDta")});
 }
@@ -181,7 +163,8 @@ void TestRecordsFile::saveWritesTheNewTableAndReadsItBack()
 
 void TestRecordsFile::moreThanFiveLinesBecomeFive()
 {
-    writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + "\"F\",6,,\r\n\"G\",7,,\r\n")));
+    QVERIFY(writeFileContent(recordsPath(),
+                             crypt_decrypt(QByteArray(fiveLines + "\"F\",6,,\r\n\"G\",7,,\r\n"))));
     RecordsFile records(recordsPath());
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
     QVERIFY(records.sov_record({4.5, QStringLiteral("new"), today, QStringLiteral("Rapide")}).ok());
@@ -194,7 +177,7 @@ void TestRecordsFile::replacedFileIsReadAtTheNextLoad()
 {
     RecordsFile records(recordsPath());
     records.load_Record();
-    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(fiveLines)));
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
     QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 3, 4, 5}));
     QCOMPARE(records.table().rank(2).shown.mode, QStringLiteral("Réelle"));
@@ -210,7 +193,7 @@ void TestRecordsFile::unreadableFileKeepsTheTable_data()
 void TestRecordsFile::unreadableFileKeepsTheTable()
 {
     QFETCH(QString, kind);
-    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(fiveLines)));
     RecordsFile records(recordsPath());
     records.load_Record();
     const QStringList before = describeRanks(records.table());
@@ -253,12 +236,12 @@ void TestRecordsFile::badContentKeepsWhatWasNotReached()
     records.load_Record(); // the default entries
     const QStringList before = describeRanks(records.table());
 
-    writeRaw(recordsPath(), content);
+    QVERIFY(writeFileContent(recordsPath(), content));
     QCOMPARE(records.load_Record(), result);
     const QStringList after = describeRanks(records.table());
     QCOMPARE(after.mid(RecordTable::rankCount - ranksKept),
              before.mid(RecordTable::rankCount - ranksKept));
-    QCOMPARE(contentOf(recordsPath()), content);
+    QCOMPARE(fileContent(recordsPath()), content);
 }
 
 void TestRecordsFile::readsOnlyTheFirst64KiB()
@@ -269,12 +252,13 @@ void TestRecordsFile::readsOnlyTheFirst64KiB()
 
     // A name whose closing quote lies past 64 KiB is never seen closed.
     const QByteArray longName = '"' + QByteArray(70000, 'a') + "\",1,,\r\n";
-    writeRaw(recordsPath(), crypt_decrypt(QByteArray(longName + fiveLines)));
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(QByteArray(longName + fiveLines))));
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::ReadPartly);
     QCOMPARE(describeRanks(records.table()), before);
 
     // Records followed by a large tail read normally.
-    writeRaw(recordsPath(), crypt_decrypt(QByteArray(fiveLines + QByteArray(1 << 20, 'x'))));
+    QVERIFY(writeFileContent(recordsPath(),
+                             crypt_decrypt(QByteArray(fiveLines + QByteArray(1 << 20, 'x')))));
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
     QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 3, 4, 5}));
 }
@@ -285,7 +269,7 @@ void TestRecordsFile::failedSaveCanBeTriedAgain()
     QDir dir(m_dir->path());
     QVERIFY(dir.mkdir(QStringLiteral("sub")));
     const QString path = dir.filePath(QStringLiteral("sub/UbrinDta"));
-    writeRaw(path, crypt_decrypt(fiveLines));
+    QVERIFY(writeFileContent(path, crypt_decrypt(fiveLines)));
     RecordsFile records(path);
     records.load_Record();
     const QStringList before = describeRanks(records.table());
@@ -323,8 +307,8 @@ void TestRecordsFile::pathFollowsTheCurrentDirectory()
     records.load_Record();
     QVERIFY(QDir::setCurrent(home));
 
-    QCOMPARE(contentOf(dir.filePath(QStringLiteral("a/UbrinDta"))).size(), 65);
-    QCOMPARE(contentOf(dir.filePath(QStringLiteral("b/UbrinDta"))).size(), 65);
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("a/UbrinDta"))).size(), 65);
+    QCOMPARE(fileContent(dir.filePath(QStringLiteral("b/UbrinDta"))).size(), 65);
 }
 
 void TestRecordsFile::directoryWithoutWriteAccess()
@@ -333,8 +317,8 @@ void TestRecordsFile::directoryWithoutWriteAccess()
     QVERIFY(dir.mkdir(QStringLiteral("kept")) && dir.mkdir(QStringLiteral("empty")));
     const QString kept = dir.filePath(QStringLiteral("kept/UbrinDta"));
     const QString missing = dir.filePath(QStringLiteral("empty/UbrinDta"));
-    writeRaw(kept, crypt_decrypt(fiveLines));
-    const QByteArray keptBytes = contentOf(kept);
+    QVERIFY(writeFileContent(kept, crypt_decrypt(fiveLines)));
+    const QByteArray keptBytes = fileContent(kept);
     // Readable by everyone, writable by the owner only: the child runs as someone else (or, when
     // the test itself is not root, the folders lose their write bit).
     const mode_t folderMode = runsAsRoot() ? 0755 : 0555;
@@ -380,7 +364,7 @@ void TestRecordsFile::directoryWithoutWriteAccess()
         },
         true);
     QCOMPARE(code, 0);
-    QCOMPARE(contentOf(kept), keptBytes);
+    QCOMPARE(fileContent(kept), keptBytes);
     QVERIFY(!QFileInfo::exists(missing));
     QCOMPARE(QDir(dir.filePath(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("UbrinDta")});
@@ -393,8 +377,8 @@ void TestRecordsFile::directoryWithoutWriteAccess()
 
 void TestRecordsFile::shortWriteKeepsTheOldFile()
 {
-    writeRaw(recordsPath(), crypt_decrypt(fiveLines));
-    const QByteArray before = contentOf(recordsPath());
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(fiveLines)));
+    const QByteArray before = fileContent(recordsPath());
     const QString path = recordsPath();
 
     // Writes stop after 40 bytes, well inside the new file: a save that trusted commit() alone
@@ -416,7 +400,7 @@ void TestRecordsFile::shortWriteKeepsTheOldFile()
         },
         false, 40);
     QCOMPARE(code, 0);
-    QCOMPARE(contentOf(recordsPath()), before);
+    QCOMPARE(fileContent(recordsPath()), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("UbrinDta")});
 }

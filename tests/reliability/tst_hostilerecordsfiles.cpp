@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "FileHelpers.h"
 #include "RecordsFile.h"
 #include "Scrambler.h"
 
@@ -57,19 +58,6 @@ const QByteArray fiveLines = "\"A\",1,#2020-01-01#,\"Rapide\"\r\n"
                              "elle\"\r\n"
                              "\"E\",5,#2020-01-05#,\"Rapide\"\r\n";
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size() && file.flush();
-}
-
 QStringList namesOf(const RecordTable &table)
 {
     QStringList names;
@@ -114,8 +102,8 @@ void TestHostileRecordsFiles::cleanup()
 void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
 {
     const QString path = recordsPath();
-    QVERIFY(writeRaw(path, crypt_decrypt(fiveLines)));
-    const QByteArray before = contentOf(path);
+    QVERIFY(writeFileContent(path, crypt_decrypt(fiveLines)));
+    const QByteArray before = fileContent(path);
     // The child runs as nobody when the test runs as root (root reads any file): the file and the
     // folder become its own, so that it can take its own read access away, and so that a default
     // save, were one started, could replace the file.
@@ -144,7 +132,7 @@ void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
         },
         true);
     QCOMPARE(code, int(passed));
-    QCOMPARE(contentOf(path), before);
+    QCOMPARE(fileContent(path), before);
     QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("UbrinDta")});
 }
 
@@ -153,8 +141,8 @@ void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
     // Someone made the file read-only to keep it as it is: it is read, and a save says it
     // cannot write rather than replace it (the folder would allow that).
     const QString path = recordsPath();
-    QVERIFY(writeRaw(path, crypt_decrypt(fiveLines)));
-    const QByteArray before = contentOf(path);
+    QVERIFY(writeFileContent(path, crypt_decrypt(fiveLines)));
+    const QByteArray before = fileContent(path);
     QCOMPARE(chmod(QFile::encodeName(path).constData(), 0444), 0);
     if (runsAsRoot()) {
         QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
@@ -184,7 +172,7 @@ void TestHostileRecordsFiles::readOnlyFileIsLeftAsItIs()
         },
         true);
     QCOMPARE(code, int(passed));
-    QCOMPARE(contentOf(path), before);
+    QCOMPARE(fileContent(path), before);
     QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("UbrinDta")});
 }
 
@@ -224,7 +212,7 @@ void TestHostileRecordsFiles::sparseGigabyteFile()
 
     // The next save puts five whole lines in its place.
     QVERIFY(records.sov_record(newBest).ok());
-    const QByteArray saved = contentOf(recordsPath());
+    const QByteArray saved = fileContent(recordsPath());
     QCOMPARE(saved, encodeRecordsFile(records.table()));
     QCOMPARE(QStringList(namesOf(records.table()).mid(1)), names.mid(0, 4));
 }
@@ -236,7 +224,7 @@ void TestHostileRecordsFiles::bytesWithoutACharacterSurviveASave()
     const QByteArray odd("\x81\x8D\x8F\x90\x9D");
     const QByteArray lines = '"' + odd + "\",1,\"" + odd + "\",\"" + odd + "\"\r\n" +
                              QByteArray("\"...\",5,\"\",\r\n").repeated(4);
-    QVERIFY(writeRaw(recordsPath(), crypt_decrypt(lines)));
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(lines)));
 
     RecordsFile records(recordsPath());
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
@@ -245,7 +233,7 @@ void TestHostileRecordsFiles::bytesWithoutACharacterSurviveASave()
     QCOMPARE(records.table().rank(1).shown.date, shown);
 
     QVERIFY(records.sov_record(newBest).ok());
-    const QByteArray plain = crypt_decrypt(contentOf(recordsPath()));
+    const QByteArray plain = crypt_decrypt(fileContent(recordsPath()));
     QVERIFY2(
         plain.contains(QByteArray("\r\n\"" + odd + "\",1,\"" + odd + "\",\"" + odd + "\"\r\n")),
         plain.toPercentEncoding().constData());
@@ -267,9 +255,9 @@ void TestHostileRecordsFiles::timesNoReactionCouldTakeAreShownWhole()
 {
     QFETCH(QByteArray, time);
     QFETCH(QString, shown);
-    QVERIFY(writeRaw(recordsPath(),
-                     crypt_decrypt(QByteArray("\"A\"," + time + ",,\r\n" +
-                                              QByteArray("\"...\",5,\"\",\r\n").repeated(4)))));
+    QVERIFY(writeFileContent(
+        recordsPath(), crypt_decrypt(QByteArray("\"A\"," + time + ",,\r\n" +
+                                                QByteArray("\"...\",5,\"\",\r\n").repeated(4)))));
     RecordsFile records(recordsPath());
     QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
     QCOMPARE(records.table().rank(1).shown.time, shown);
@@ -294,10 +282,10 @@ void TestHostileRecordsFiles::fullDiskKeepsTheOldFile()
                 return int(cannotMakeAFullDisk);
             }
             const QString path = mountPoint + u"/UbrinDta";
-            if (!writeRaw(path, crypt_decrypt(fiveLines))) {
+            if (!writeFileContent(path, crypt_decrypt(fiveLines))) {
                 return int(cannotMakeAFullDisk);
             }
-            const QByteArray before = contentOf(path);
+            const QByteArray before = fileContent(path);
             {
                 QFile filler(mountPoint + u"/filler");
                 if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -323,7 +311,7 @@ void TestHostileRecordsFiles::fullDiskKeepsTheOldFile()
                 std::fprintf(stderr, "%s\n", qUtf8Printable(message));
                 return int(messageNotFrench);
             }
-            if (contentOf(path) != before || namesOf(records.table()).first() != u"A" ||
+            if (fileContent(path) != before || namesOf(records.table()).first() != u"A" ||
                 filesIn(mountPoint) != QStringList{u"filler"_qs, u"UbrinDta"_qs}) {
                 return int(oldFileChanged);
             }

@@ -1,3 +1,4 @@
+#include "FileHelpers.h"
 #include "RecordsFile.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace ubrin;
+using namespace ubrin::testing;
 
 namespace {
 
@@ -35,12 +37,6 @@ NewRecord newRecord(int k)
             k % 2 ? u"Rapide"_qs : u"R\u00e9elle"_qs};
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 /// The file after each save of an uninterrupted run, from a records file of its own: entry 0 is the
 /// file of a first start, entry k + 1 the file after newRecord(k).
 class ReferenceRun
@@ -49,7 +45,7 @@ public:
     explicit ReferenceRun(const QString &path) : m_path(path), m_records(path)
     {
         m_records.load_Record();
-        m_files.push_back(contentOf(path));
+        m_files.push_back(fileContent(path));
     }
 
     const QByteArray &fileAfter(int saves)
@@ -59,7 +55,7 @@ public:
             if (!m_records.sov_record(newRecord(k)).ok()) {
                 qFatal("the reference run could not save");
             }
-            m_files.push_back(contentOf(m_path));
+            m_files.push_back(fileContent(m_path));
         }
         return m_files[std::size_t(saves)];
     }
@@ -143,7 +139,7 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
         RecordsFile firstStart(path);
         QCOMPARE(firstStart.load_Record(), RecordsFile::LoadResult::DefaultSaved);
     }
-    QCOMPARE(contentOf(path), reference.fileAfter(0));
+    QCOMPARE(fileContent(path), reference.fileAfter(0));
 
     const quint32 seed = QRandomGenerator::global()->generate();
     qInfo("random kill moments from seed %u", seed);
@@ -180,7 +176,7 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
             ++insideASave;
         }
         const int done = onDisk + int(reported.count(saved));
-        const QByteArray file = contentOf(path);
+        const QByteArray file = fileContent(path);
         if (file == reference.fileAfter(done)) {
             onDisk = done;
         } else if (file == reference.fileAfter(done + 1)) {

@@ -1,3 +1,4 @@
+#include "FileHelpers.h"
 #include "ToneFile.h"
 #include "ToneWave.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace ubrin;
+using namespace ubrin::testing;
 
 namespace {
 
@@ -25,19 +27,6 @@ std::vector<qint16> samplesOf(const QByteArray &wave)
         samples.push_back(qFromLittleEndian<qint16>(wave.constData() + at));
     }
     return samples;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 /// Builds the tone file in a child process running as "nobody", as a user without the rights
@@ -163,12 +152,12 @@ void TestToneFile::buildOverLeftover()
     const QString path = m_dir.filePath(QStringLiteral("tempSound.wav"));
     QFile::remove(path);
     if (!leftover.isEmpty()) {
-        writeFile(path, leftover);
+        QVERIFY(writeFileContent(path, leftover));
     }
 
     QCOMPARE(Constuction_Sound(3000, 3000, path), std::nullopt);
 
-    const QByteArray built = readAll(path);
+    const QByteArray built = fileContent(path);
     QCOMPARE(built.size(), std::max<qsizetype>(6044, leftover.size()));
     QCOMPARE(built.left(6044), toneWaveBytes(3000, 3000));
     // Not truncated: what lay past the tone is still there.
@@ -179,9 +168,9 @@ void TestToneFile::rebuildIsByteIdentical()
 {
     const QString path = m_dir.filePath(QStringLiteral("again.wav"));
     QCOMPARE(Constuction_Sound(3000, 3000, path), std::nullopt);
-    const QByteArray first = readAll(path);
+    const QByteArray first = fileContent(path);
     QCOMPARE(Constuction_Sound(3000, 3000, path), std::nullopt);
-    QCOMPARE(readAll(path), first);
+    QCOMPARE(fileContent(path), first);
 }
 
 void TestToneFile::unwritablePathGivesMessage_data()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FileHelpers.h"
 #include "RecordTable.h"
+#include "Scrambler.h"
 
 #include <QList>
 #include <QLocale>
@@ -104,6 +106,12 @@ inline QStringList describeRanks(const RecordTable &table)
                      describe(rank.date) + u' ' + describe(rank.mode);
     }
     return ranks;
+}
+
+/// What the records file at path holds once unscrambled.
+inline QByteArray plainContentOf(const QString &path)
+{
+    return crypt_decrypt(fileContent(path));
 }
 
 } // namespace ubrin::testing
