@@ -68,7 +68,7 @@ void RecordTable::setDefaultEntries()
 {
     for (RecordRank &r : m_ranks) {
         r.name = QStringLiteral("...");
-        r.timeToSave = 5.0;
+        r.timeToSave = defaultEntryTime;
         r.date = QString();
     }
 }

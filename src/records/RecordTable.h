@@ -49,6 +49,8 @@ class RecordTable
 {
 public:
     static constexpr int rankCount = 5;
+    /// The time of every default entry, in seconds.
+    static constexpr double defaultEntryTime = 5.0;
 
     /// rank runs from 1 to rankCount.
     RecordRank &rank(int rank);

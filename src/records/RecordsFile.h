@@ -21,7 +21,7 @@ inline constexpr qint64 maxRecordsFileRead = 64 * 1024;
 QByteArray encodeRecordsFile(const RecordTable &table);
 
 /// Reads the records file's bytes, as they lie on disk, into table (see readRecordFields). Any
-/// bytes at all are safe: what cannot be read leaves the table's cells as they were.
+/// bytes at all are safe: a field that cannot be read leaves its cell as it was.
 FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table);
 
 /// The start of the records file as a load finds it.
@@ -83,7 +83,7 @@ public:
     {
         /// The file gave all twenty fields.
         Read,
-        /// The file ended or went wrong before the twentieth field; the rest was kept.
+        /// Some of the twenty fields could not be read or were missing; their cells were kept.
         ReadPartly,
         /// The file is there but could not be read: the table was kept.
         Unreadable,

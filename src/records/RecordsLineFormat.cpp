@@ -1,5 +1,6 @@
 #include "RecordsLineFormat.h"
 
+#include "RecordCell.h"
 #include "RecordTable.h"
 #include "Windows1252.h"
 
@@ -19,13 +20,32 @@ constexpr char lf = '\n';
 
 // ---- writing ----
 
+/// Marks that only steer the direction of the text around them (left-to-right, right-to-left,
+/// Arabic letter mark): locales that write from right to left put them in their short dates.
+bool isDirectionMark(QChar c)
+{
+    return c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+}
+
 QByteArray formattedText(const QString &text)
 {
     // Names cannot hold a double quote (the name box refuses it), but a date's text comes from the
-    // user's locale: never let a character end the text early or fall outside the code page.
-    QByteArray bytes = windows1252::encodeLossy(text);
-    bytes.replace(quote, '?');
-    return quote + bytes + quote;
+    // user's locale: never let a character end the text early or fall outside the code page. A
+    // moved date from a locale with digits of its own (Arabic, Persian, Devanagari...) keeps its
+    // numbers as Latin digits rather than turning into question marks for good.
+    QByteArray bytes;
+    bytes.reserve(text.size() + 2);
+    bytes += quote;
+    for (const QChar c : text) {
+        if (const std::optional<char> byte = windows1252::byteFor(c); byte && *byte != quote) {
+            bytes += *byte;
+        } else if (c.category() == QChar::Number_DecimalDigit) {
+            bytes += char('0' + c.digitValue());
+        } else if (!isDirectionMark(c)) {
+            bytes += '?';
+        }
+    }
+    return bytes + quote;
 }
 
 QByteArray formattedNumber(double number)
@@ -35,6 +55,11 @@ QByteArray formattedNumber(double number)
 
 QByteArray formattedDate(const QDate &date)
 {
+    // The # form holds a year of four digits and nothing else: a date outside those years (only a
+    // system clock gone wild can make one) is kept the way a moved date is, as its shown text.
+    if (date.year() < 1 || date.year() > 9999) {
+        return formattedText(shownText(date));
+    }
     return dateMark + QByteArray::number(date.year()).rightJustified(4, '0') + '-' +
            QByteArray::number(date.month()).rightJustified(2, '0') + '-' +
            QByteArray::number(date.day()).rightJustified(2, '0') + dateMark;
@@ -132,12 +157,35 @@ std::optional<QDate> parsedDate(QByteArrayView token)
         }
         return value;
     };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    // A part that is not all digits gives -1, which QDate would take as a year before Christ.
+    if (year < 0 || month < 0 || day < 0) {
+        return std::nullopt;
+    }
+    const QDate date(year, month, day);
     if (!date.isValid()) {
         return std::nullopt;
     }
     return date;
 }
+
+/// What reading one field gave.
+struct FieldRead
+{
+    enum class State
+    {
+        /// value holds the field.
+        Taken,
+        /// The field is there but cannot be read; the reader has gone past it to the next field.
+        Unreadable,
+        /// There are no more fields.
+        End,
+    };
+    State state = State::End;
+    RecordCell value;
+};
 
 /// Takes comma-separated fields one after the other; a line end is only one more separator.
 class FieldReader
@@ -145,39 +193,49 @@ class FieldReader
 public:
     explicit FieldReader(QByteArrayView bytes) : m_bytes(bytes) {}
 
-    /// The next field, or nothing once a field could not be read.
-    std::optional<RecordCell> next()
+    /// The next field. A field that cannot be read is stepped over up to its separator, so the
+    /// fields after it are read where they stand.
+    FieldRead next()
     {
-        if (m_failed) {
-            return std::nullopt;
+        if (m_ended) {
+            return {};
         }
-        std::optional<RecordCell> cell = readField();
-        if (!cell) {
-            m_failed = true;
-        }
-        return cell;
-    }
-
-    /// Ends the reading: every later field fails.
-    void stop() { m_failed = true; }
-
-private:
-    std::optional<RecordCell> readField()
-    {
         skipBlanks();
         if (atEnd()) {
+            m_ended = true;
             // Only a field that a comma has opened may be empty at the very end.
             if (!m_afterComma) {
-                return std::nullopt;
+                return {};
             }
             m_afterComma = false;
-            return RecordCell{};
+            return {FieldRead::State::Taken, RecordCell{}};
         }
+        if (std::optional<RecordCell> cell = readField()) {
+            return {FieldRead::State::Taken, std::move(*cell)};
+        }
+        skipToTheNextField();
+        return {FieldRead::State::Unreadable, {}};
+    }
+
+private:
+    /// The field at the cursor, its separator consumed; nothing if it is malformed.
+    std::optional<RecordCell> readField()
+    {
         std::optional<RecordCell> cell = valueHere();
         if (!cell || !endOfField()) {
             return std::nullopt;
         }
         return cell;
+    }
+
+    /// Goes past the separator that ends the field at the cursor, or to the end of the bytes.
+    void skipToTheNextField()
+    {
+        while (!atEnd() && m_bytes[m_pos] != comma && m_bytes[m_pos] != cr &&
+               m_bytes[m_pos] != lf) {
+            ++m_pos;
+        }
+        endOfField();
     }
 
     /// The value that starts at the cursor: a text, a date or a bare field.
@@ -274,7 +332,7 @@ private:
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
-    bool m_failed = false;
+    bool m_ended = false;
 };
 
 } // namespace
@@ -305,27 +363,24 @@ FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
     FieldReader reader(plain);
     FieldReading reading;
     const auto take = [&reader, &reading](RecordCell &column) {
-        std::optional<RecordCell> cell = reader.next();
-        if (cell) {
-            column = std::move(*cell);
+        FieldRead read = reader.next();
+        if (read.state == FieldRead::State::Taken) {
+            column = std::move(read.value);
             ++reading.fieldsRead;
         }
     };
-    // A time column takes a number or nothing: a text or a date there could not be compared.
+    // A time column takes a number; a text, a date, an empty or a malformed field there could not
+    // be compared. Such a time loads as the default entry's, so a damaged rank 5 never keeps every
+    // new time out of the table (and the file from ever being rewritten).
     const auto takeTime = [&reader, &reading](std::optional<double> &column) {
-        const std::optional<RecordCell> cell = reader.next();
-        if (!cell) {
-            return;
-        }
-        if (isEmptyCell(*cell)) {
-            column.reset();
-        } else if (const double *number = std::get_if<double>(&*cell)) {
+        const FieldRead read = reader.next();
+        const double *number = std::get_if<double>(&read.value);
+        if (number) {
             column = *number;
-        } else {
-            reader.stop();
-            return;
+            ++reading.fieldsRead;
+        } else if (read.state != FieldRead::State::End || !column) {
+            column = RecordTable::defaultEntryTime;
         }
-        ++reading.fieldsRead;
     };
     for (int r = 1; r <= RecordTable::rankCount; ++r) {
         RecordRank &rank = table.rank(r);

@@ -20,23 +20,26 @@ bool canStoreRecordName(QStringView text);
 struct FieldReading
 {
     static constexpr int fieldCount = 20;
-    /// Fields taken into the table, 0 to fieldCount; the reading stops at the first field that it
-    /// cannot take.
+    /// Fields taken into the table, 0 to fieldCount: a field that cannot be read, a time that is
+    /// not a number and a field past the end of the bytes are not counted.
     int fieldsRead = 0;
     bool complete() const { return fieldsRead == fieldCount; }
 };
 
 /// The plain records file for table: five lines of name, time to save, date and mode, rank 1
-/// first, each ended by CR LF, in Windows-1252. Texts go between double quotes as they are, numbers
+/// first, each ended by CR LF, in Windows-1252. Texts go between double quotes as they are (a
+/// digit of another script as its Latin digit, a character the code page lacks as '?'), numbers
 /// in the shortest form that reads back the same with "." as separator, dates as #yyyy-mm-dd#, an
 /// empty cell as an empty field.
 QByteArray formatRecordLines(const RecordTable &table);
 
 /// Reads twenty fields from a plain records file into the name, loaded time, date and mode of
 /// ranks 1 to 5, four per rank. Commas and line ends both end a field, so the lines may hold any
-/// number of fields. A field that cannot be read (the end of the bytes, a text or a date in the
-/// time column, anything malformed) ends the reading: the fields it did not reach keep their
-/// values. Every rank's time to save then takes its loaded time.
+/// number of fields. A field that cannot be read (malformed, a day that does not exist, a year
+/// not of four digits) is skipped: its cell keeps its value and the reading goes on with the next
+/// field. Past the end of the bytes every cell keeps its value. A loaded time that is not a number
+/// (empty, a text, a date, malformed), or that the reading never reached while the rank had none,
+/// becomes the default entry's time. Every rank's time to save then takes its loaded time.
 FieldReading readRecordFields(QByteArrayView plain, RecordTable &table);
 
 } // namespace ubrin

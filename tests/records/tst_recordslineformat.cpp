@@ -13,11 +13,14 @@ class TestRecordsLineFormat : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void defaultEntriesMake65Bytes();
     void writesEachKindOfCell_data();
     void writesEachKindOfCell();
     void readsTwentyFields_data();
     void readsTwentyFields();
+    void firstLoadLeavesATimeAtEveryRank_data();
+    void firstLoadLeavesATimeAtEveryRank();
     void roundTripsEveryKindOfCell();
 };
 
@@ -44,6 +47,12 @@ QString oldRank()
     return QStringLiteral("t:old n:9 t:old t:old");
 }
 } // namespace
+
+void TestRecordsLineFormat::initTestCase()
+{
+    // Dates that the # form cannot hold are written as they are shown.
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestRecordsLineFormat::defaultEntriesMake65Bytes()
 {
@@ -85,8 +94,29 @@ void TestRecordsLineFormat::writesEachKindOfCell_data()
         << QByteArray("5,0.30000000000000004,,3\r\n");
     QTest::newRow("date text that the code page lacks")
         << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
-        << RecordCell(QStringLiteral("٩/١٠\"")) << rapide
-        << QByteArray("\"x\",1,\"?/???\",\"Rapide\"\r\n");
+        << RecordCell(QStringLiteral("9 окт\"")) << rapide
+        << QByteArray("\"x\",1,\"9 ????\",\"Rapide\"\r\n");
+    const QDate day(2003, 10, 9);
+    QTest::newRow("moved date from a locale with Arabic digits, in Latin digits")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QLocale(QLocale::Arabic, QLocale::Egypt).toString(day, QLocale::ShortFormat))
+        << rapide << QByteArray("\"x\",1,\"9/10/2003\",\"Rapide\"\r\n");
+    QTest::newRow("moved date from a locale with Persian digits, in Latin digits")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QLocale(QLocale::Persian, QLocale::Iran).toString(day, QLocale::ShortFormat))
+        << rapide << QByteArray("\"x\",1,\"2003/10/9\",\"Rapide\"\r\n");
+    QTest::newRow("a year before 1 never goes between # signs")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QDate(-1, 10, 9)) << rapide
+        << QByteArray("\"x\",1,\"9 Oct -0001\",\"Rapide\"\r\n");
+    QTest::newRow("a year of five digits never goes between # signs")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QDate(12345, 1, 2)) << rapide
+        << QByteArray("\"x\",1,\"2 Jan 12345\",\"Rapide\"\r\n");
+    QTest::newRow("a year below 1000 in four digits")
+        << RecordCell(QStringLiteral("x")) << std::optional<double>(1.0)
+        << RecordCell(QDate(999, 1, 2)) << rapide
+        << QByteArray("\"x\",1,#0999-01-02#,\"Rapide\"\r\n");
 }
 
 void TestRecordsLineFormat::writesEachKindOfCell()
@@ -154,22 +184,36 @@ void TestRecordsLineFormat::readsTwentyFields_data()
     QTest::newRow("unclosed quote") << QByteArray("\"A\",1,\"no end") << 2
                                     << QStringList{QStringLiteral("t:A n:1 t:old t:old"), oldRank(),
                                                    oldRank(), oldRank(), oldRank()};
-    QTest::newRow("a day that does not exist")
-        << QByteArray("\"A\",1,#2003-02-30#,\"x\"\r\n") << 2
-        << QStringList{QStringLiteral("t:A n:1 t:old t:old"), oldRank(), oldRank(), oldRank(),
+    QTest::newRow("a day that does not exist is skipped")
+        << QByteArray("\"A\",1,#2003-02-30#,\"x\"\r\n") << 3
+        << QStringList{QStringLiteral("t:A n:1 t:old t:x"), oldRank(), oldRank(), oldRank(),
                        oldRank()};
-    QTest::newRow("a text as time ends the reading")
-        << QByteArray("\"A\",\"fast\",,\"x\"\r\n") << 1
-        << QStringList{QStringLiteral("t:A n:9 t:old t:old"), oldRank(), oldRank(), oldRank(),
-                       oldRank()};
-    QTest::newRow("not a finite number") << QByteArray("\"A\",nan,,\r\n\"B\",1e999,,\r\n") << 1
-                                         << QStringList{QStringLiteral("t:A n:9 t:old t:old"),
-                                                        oldRank(), oldRank(), oldRank(), oldRank()};
-    QTest::newRow("text after a closing quote")
-        << QByteArray("\"A\"x,1,,\r\n") << 0
-        << QStringList{oldRank(), oldRank(), oldRank(), oldRank(), oldRank()};
+    QTest::newRow("a year not of four digits is skipped")
+        << QByteArray("\"A\",1,#abcd-10-09#,\"x\"\r\n\"B\",2,#-001-10-09#,\"y\"\r\n"
+                      "\"C\",3,#12345-10-09#,\"z\"\r\n")
+        << 9
+        << QStringList{QStringLiteral("t:A n:1 t:old t:x"), QStringLiteral("t:B n:2 t:old t:y"),
+                       QStringLiteral("t:C n:3 t:old t:z"), oldRank(), oldRank()};
+    QTest::newRow("a name without quotes is skipped, every other field is read")
+        << QByteArray("Bob,0.3,#2003-10-09#,\"Rapide\"\r\n") + five.mid(five.indexOf('\n') + 1)
+        << 19
+        << QStringList{QStringLiteral("t:old n:0.3 d:2003-10-09 t:Rapide")} + fiveRanks.mid(1);
+    QTest::newRow("a text as time loads as the default time")
+        << QByteArray("\"A\",\"fast\",,\"x\"\r\n") << 3
+        << QStringList{QStringLiteral("t:A n:5 - t:x"), oldRank(), oldRank(), oldRank(), oldRank()};
+    QTest::newRow("not a finite number loads as the default time")
+        << QByteArray("\"A\",nan,,\r\n\"B\",1e999,,\r\n") << 6
+        << QStringList{QStringLiteral("t:A n:5 - -"), QStringLiteral("t:B n:5 - -"), oldRank(),
+                       oldRank(), oldRank()};
+    QTest::newRow("an empty time at rank 5 loads as the default time")
+        << five.left(five.lastIndexOf(".5e1")) + ",,\"Rapide\"\r\n"
+        << 19 << fiveRanks.mid(0, 4) + QStringList{QStringLiteral("t:E n:5 - t:Rapide")};
+    QTest::newRow("text after a closing quote is skipped")
+        << QByteArray("\"A\"x,1,,\r\n") << 3
+        << QStringList{QStringLiteral("t:old n:1 - -"), oldRank(), oldRank(), oldRank(), oldRank()};
     QTest::newRow("garbage") << QByteArray("\x01\xFF\x80zz,,\"\x00\x85", 9) << 0
-                             << QStringList{oldRank(), oldRank(), oldRank(), oldRank(), oldRank()};
+                             << QStringList{QStringLiteral("t:old n:5 t:old t:old"), oldRank(),
+                                            oldRank(), oldRank(), oldRank()};
 }
 
 void TestRecordsLineFormat::readsTwentyFields()
@@ -184,6 +228,37 @@ void TestRecordsLineFormat::readsTwentyFields()
     for (int r = 1; r <= RecordTable::rankCount; ++r) {
         QCOMPARE(table.rank(r).timeToSave, table.rank(r).loadedTime);
     }
+}
+
+void TestRecordsLineFormat::firstLoadLeavesATimeAtEveryRank_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QList<double>>("times");
+
+    QTest::newRow("empty file") << QByteArray() << QList<double>{5, 5, 5, 5, 5};
+    QTest::newRow("cut after two lines")
+        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n") << QList<double>{1, 2, 5, 5, 5};
+    QTest::newRow("no time at rank 5")
+        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n\"C\",3,,\r\n\"D\",4,,\r\n\"E\",,,\r\n")
+        << QList<double>{1, 2, 3, 4, 5};
+    QTest::newRow("a date as time at rank 5")
+        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n\"C\",3,,\r\n\"D\",4,,\r\n\"E\",#2003-10-09#,,")
+        << QList<double>{1, 2, 3, 4, 5};
+}
+
+void TestRecordsLineFormat::firstLoadLeavesATimeAtEveryRank()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QList<double>, times);
+
+    // At start every cell is empty: an empty rank 5 would keep every new time out for good.
+    RecordTable table;
+    readRecordFields(plain, table);
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        QCOMPARE(table.rank(r).loadedTime, std::optional<double>(times.at(r - 1)));
+        QCOMPARE(table.rank(r).timeToSave, table.rank(r).loadedTime);
+    }
+    QVERIFY(table.insertionRank(4.9).has_value());
 }
 
 void TestRecordsLineFormat::roundTripsEveryKindOfCell()
