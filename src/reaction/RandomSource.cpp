@@ -1,5 +1,7 @@
 #include "RandomSource.h"
 
+#include <cmath>
+
 namespace ubrin {
 
 MersenneRandomSource::MersenneRandomSource()
@@ -11,9 +13,8 @@ MersenneRandomSource::MersenneRandomSource()
 
 double MersenneRandomSource::next()
 {
-    // uniform_real_distribution may return its upper bound through rounding; keep [0, 1).
-    double r = m_uniform(m_engine);
-    return r < 1.0 ? r : 0.0;
+    const std::uint64_t k = m_engine() >> (64 - randomDrawBits);
+    return std::ldexp(static_cast<double>(k), -randomDrawBits);
 }
 
 } // namespace ubrin

@@ -1,9 +1,12 @@
 #include "Fakes.h"
+#include "RandomSource.h"
 #include "ReactionController.h"
 #include "WaitRangeOptions.h"
 
 #include <QLocale>
 #include <QTest>
+
+#include <cmath>
 
 using namespace ubrin;
 using namespace ubrin::fakes;
@@ -185,7 +188,13 @@ private slots:
         Bench b;
         int loadsAtMessage = -1;
         b.view.duringMessage = [&] { loadsAtMessage = b.records.loads; };
-        b.view.at(b.clock.now() + 3s, [&] { b.press(); });
+        int passesAtCancel = -1;
+        TimePoint cancelledAt;
+        b.view.at(b.clock.now() + 3s, [&] {
+            b.press();
+            passesAtCancel = b.view.passes;
+            cancelledAt = b.clock.now();
+        });
         b.startWith(0.5);
         QCOMPARE(b.view.messages, QStringList{tricheur});
         QVERIFY2(b.tone.playedNames.isEmpty(), "no tone after a false start");
@@ -196,9 +205,9 @@ private slots:
         QVERIFY(!b.view.startEnabled);
         QCOMPARE(b.view.debounceStartedAfterMessages, 1);
         QVERIFY(b.records.loads > loadsAtMessage);
-        // The loop ended at the next pass, not at the drawn time.
-        QVERIFY(b.clock.now() < b.controller.temps_depart() + 4s ||
-                b.controller.temps_depart() == TimePoint{});
+        // The loop ended in the pass that cancelled it, not at the drawn time.
+        QCOMPARE(b.view.passes, passesAtCancel);
+        QCOMPARE(b.clock.now(), cancelledAt);
     }
 
     void drawOfExactlyOneSecondStallsUntilTheNextPress()
@@ -314,19 +323,47 @@ private slots:
 
     void waitsStayInTheirRange_data()
     {
+        QTest::addColumn<int>("range");
         QTest::addColumn<double>("r");
-        QTest::addColumn<float>("cible");
-        QTest::newRow("smallest") << 1e-9 << 1.0f;
-        QTest::newRow("largest") << 0.9999999999 << 13.0f;
+        constexpr double step = 1.0 / (1 << randomDrawBits);
+        for (const int range : {12, 300, 3600, 21600}) {
+            QTest::addRow("%d s range, smallest draw above 0", range) << range << step;
+            QTest::addRow("%d s range, largest draw", range) << range << 1.0 - step;
+        }
     }
     void waitsStayInTheirRange()
     {
-        // In single precision the extreme draws round to the ends of [1, 13].
+        // In single precision the extreme draws still fall inside (1, 1 + TempHasard): only a
+        // draw of 0 stalls, and no wait reaches the top.
+        QFETCH(int, range);
         QFETCH(double, r);
-        QFETCH(float, cible);
         Bench b;
+        switch (range) {
+        case 300:
+            b.options.option5mn_Click();
+            break;
+        case 3600:
+            b.options.option1h_Click();
+            break;
+        case 21600:
+            b.options.option6h_Click();
+            break;
+        }
+        QCOMPARE(b.options.tempHasard(), range);
         b.startWith(r);
-        QCOMPARE(b.controller.temps_cible(), cible);
+        QVERIFY2(b.controller.temps_cible() > 1.0f, "a draw above 0 does not stall");
+        QVERIFY2(b.controller.temps_cible() < float(1 + range), "no wait reaches the top");
+        QCOMPARE(b.tone.playedNames.size(), 1);
+    }
+
+    void systemDrawsAre24BitFractions()
+    {
+        MersenneRandomSource random(20261222);
+        for (int i = 0; i < 100000; ++i) {
+            const double k = std::ldexp(random.next(), randomDrawBits);
+            QVERIFY(k >= 0 && k < (1 << randomDrawBits));
+            QCOMPARE(k, std::floor(k));
+        }
     }
 };
 
