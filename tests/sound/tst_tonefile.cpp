@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -76,6 +77,8 @@ private slots:
     void workedExampleHeader();
     void buildOverLeftover_data();
     void buildOverLeftover();
+    void buildNeverWritesThroughALink_data();
+    void buildNeverWritesThroughALink();
     void rebuildIsByteIdentical();
     void unwritablePathGivesMessage_data();
     void unwritablePathGivesMessage();
@@ -164,6 +167,50 @@ void TestToneFile::buildOverLeftover()
     QCOMPARE(built.mid(6044), leftover.mid(6044));
 }
 
+void TestToneFile::buildNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("symbolic link to a user's file") << QStringLiteral("symbolic") << true;
+    QTest::newRow("symbolic link to nothing") << QStringLiteral("symbolic") << false;
+    QTest::newRow("second name of a user's file") << QStringLiteral("hard") << true;
+}
+
+void TestToneFile::buildNeverWritesThroughALink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, targetExists);
+    const QString path = m_dir.filePath(QStringLiteral("linked.wav"));
+    const QString target = m_dir.filePath(QStringLiteral("notes.txt"));
+    QFile::remove(path);
+    QFile::remove(target);
+    const QByteArray notes = QByteArray("A user's notes, not a tone.\n").repeated(400);
+    if (targetExists) {
+        QVERIFY(writeFileContent(target, notes));
+    }
+    if (link == u"symbolic") {
+        QVERIFY(QFile::link(target, path));
+    } else {
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
+                 0);
+    }
+
+    QCOMPARE(Constuction_Sound(3000, 3000, path), std::nullopt);
+
+    // The target is untouched (or still absent), and the name holds a file of its own.
+    QCOMPARE(QFile::exists(target), targetExists);
+    QCOMPARE(fileContent(target), targetExists ? notes : QByteArray());
+    const QFileInfo built(path);
+    QVERIFY(!built.isSymLink());
+    QVERIFY(built.isFile());
+    QCOMPARE(fileContent(path), toneWaveBytes(3000, 3000));
+
+    // The deletion at exit takes our file, never the user's.
+    ubrin::deleteToneFile(path);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(fileContent(target), targetExists ? notes : QByteArray());
+}
+
 void TestToneFile::rebuildIsByteIdentical()
 {
     const QString path = m_dir.filePath(QStringLiteral("again.wav"));
@@ -214,20 +261,37 @@ void TestToneFile::unwritablePathGivesMessage()
 
 void TestToneFile::deleteToneFile_data()
 {
-    QTest::addColumn<bool>("present");
-    QTest::newRow("present") << true;
-    QTest::newRow("already gone") << false;
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QString>("putInItsPlace");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("present") << true << QString() << true;
+    QTest::newRow("already gone") << false << QString() << true;
+    QTest::newRow("replaced by a symbolic link after the build")
+        << true << QStringLiteral("symbolic link") << false;
+    QTest::newRow("replaced by another file after the build")
+        << true << QStringLiteral("file") << false;
+    QTest::newRow("a file this run did not build") << false << QStringLiteral("file") << false;
 }
 
 void TestToneFile::deleteToneFile()
 {
-    QFETCH(bool, present);
+    QFETCH(bool, built);
+    QFETCH(QString, putInItsPlace);
+    QFETCH(bool, removed);
     const QString path = m_dir.filePath(QStringLiteral("deleted.wav"));
-    if (present) {
+    const QString other = m_dir.filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeFileContent(other, "someone else's"));
+    if (built) {
         QCOMPARE(Constuction_Sound(3000, 3000, path), std::nullopt);
     }
+    if (!putInItsPlace.isEmpty()) {
+        QFile::remove(path);
+        QVERIFY(putInItsPlace == u"file" ? QFile::copy(other, path) : QFile::link(other, path));
+    }
     ubrin::deleteToneFile(path);
-    QVERIFY(!QFile::exists(path));
+    QCOMPARE(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), removed);
+    QCOMPARE(fileContent(other), QByteArray("someone else's"));
+    QFile::remove(path);
 }
 
 QTEST_MAIN(TestToneFile)
