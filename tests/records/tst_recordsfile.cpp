@@ -35,6 +35,8 @@ private slots:
     void unreadableFileKeepsTheTable();
     void badContentKeepsWhatWasNotReached_data();
     void badContentKeepsWhatWasNotReached();
+    void damagedFileNeverLocksTheTable_data();
+    void damagedFileNeverLocksTheTable();
     void readsOnlyTheFirst64KiB();
     void failedSaveCanBeTriedAgain();
     void pathFollowsTheCurrentDirectory();
@@ -242,6 +244,41 @@ void TestRecordsFile::badContentKeepsWhatWasNotReached()
     QCOMPARE(after.mid(RecordTable::rankCount - ranksKept),
              before.mid(RecordTable::rankCount - ranksKept));
     QCOMPARE(fileContent(recordsPath()), content);
+}
+
+void TestRecordsFile::damagedFileNeverLocksTheTable_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QList<double>>("times");
+
+    const QByteArray fourLines = "\"A\",1,,\r\n\"B\",2,,\r\n\"C\",3,,\r\n\"D\",4,,\r\n";
+    QTest::newRow("no time at rank 5") << fourLines + "\"E\",,,\r\n"
+                                       << QList<double>{1, 2, 3, 4, 5};
+    QTest::newRow("a date as time at rank 5") << fourLines + "\"E\",#2003-10-09#,,\r\n"
+                                              << QList<double>{1, 2, 3, 4, 5};
+    QTest::newRow("cut after two lines")
+        << fourLines.left(fourLines.indexOf("\"C\"")) << QList<double>{1, 2, 5, 5, 5};
+    QTest::newRow("a name without quotes at rank 1")
+        << "Bob,0.3,,\r\n" + fourLines.mid(fourLines.indexOf("\"B\"")) + "\"E\",5,,\r\n"
+        << QList<double>{0.3, 2, 3, 4, 5};
+}
+
+void TestRecordsFile::damagedFileNeverLocksTheTable()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QList<double>, times);
+
+    // The first load of a run, when every cell is still empty.
+    QVERIFY(writeFileContent(recordsPath(), crypt_decrypt(plain)));
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::ReadPartly);
+    QCOMPARE(loadedTimesOf(records.table()), times);
+
+    // A time below rank 5 gets in, and the damaged file is replaced by five whole lines.
+    QVERIFY(records.sov_record({4.5, QStringLiteral("new"), today, QStringLiteral("Rapide")}).ok());
+    const QByteArray saved = plainContentOf(recordsPath());
+    QCOMPARE(saved.count("\r\n"), 5);
+    QVERIFY2(saved.contains("\"new\",4.5,#2024-03-07#,\"Rapide\"\r\n"), saved.constData());
 }
 
 void TestRecordsFile::readsOnlyTheFirst64KiB()

@@ -19,8 +19,6 @@ private slots:
     void writesEachKindOfCell();
     void readsTwentyFields_data();
     void readsTwentyFields();
-    void firstLoadLeavesATimeAtEveryRank_data();
-    void firstLoadLeavesATimeAtEveryRank();
     void roundTripsEveryKindOfCell();
 };
 
@@ -228,37 +226,6 @@ void TestRecordsLineFormat::readsTwentyFields()
     for (int r = 1; r <= RecordTable::rankCount; ++r) {
         QCOMPARE(table.rank(r).timeToSave, table.rank(r).loadedTime);
     }
-}
-
-void TestRecordsLineFormat::firstLoadLeavesATimeAtEveryRank_data()
-{
-    QTest::addColumn<QByteArray>("plain");
-    QTest::addColumn<QList<double>>("times");
-
-    QTest::newRow("empty file") << QByteArray() << QList<double>{5, 5, 5, 5, 5};
-    QTest::newRow("cut after two lines")
-        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n") << QList<double>{1, 2, 5, 5, 5};
-    QTest::newRow("no time at rank 5")
-        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n\"C\",3,,\r\n\"D\",4,,\r\n\"E\",,,\r\n")
-        << QList<double>{1, 2, 3, 4, 5};
-    QTest::newRow("a date as time at rank 5")
-        << QByteArray("\"A\",1,,\r\n\"B\",2,,\r\n\"C\",3,,\r\n\"D\",4,,\r\n\"E\",#2003-10-09#,,")
-        << QList<double>{1, 2, 3, 4, 5};
-}
-
-void TestRecordsLineFormat::firstLoadLeavesATimeAtEveryRank()
-{
-    QFETCH(QByteArray, plain);
-    QFETCH(QList<double>, times);
-
-    // At start every cell is empty: an empty rank 5 would keep every new time out for good.
-    RecordTable table;
-    readRecordFields(plain, table);
-    for (int r = 1; r <= RecordTable::rankCount; ++r) {
-        QCOMPARE(table.rank(r).loadedTime, std::optional<double>(times.at(r - 1)));
-        QCOMPARE(table.rank(r).timeToSave, table.rank(r).loadedTime);
-    }
-    QVERIFY(table.insertionRank(4.9).has_value());
 }
 
 void TestRecordsLineFormat::roundTripsEveryKindOfCell()
