@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "AppPointer.h"
+#include "AttemptLog.h"
 #include "Clock.h"
 #include "DesignFonts.h"
 #include "MessageBox.h"
@@ -19,6 +20,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -47,6 +49,12 @@ QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &col
 
 Form1::Form1(const Parts &parts) : m_parts(parts)
 {
+    if (m_parts.historyPath.isEmpty()) {
+        m_parts.historyPath = history::defaultHistoryPath();
+    }
+    if (m_parts.sessionStartMs == 0) {
+        m_parts.sessionStartMs = QDateTime::currentMSecsSinceEpoch();
+    }
     if (m_parts.recordEntry) {
         m_parts.recordEntry->attachWindow(
             this, [this] { return m_options.modeTest(); },
@@ -177,6 +185,10 @@ void Form1::buildMenus()
     m_record = bar->addAction(QStringLiteral("&Records"));
     m_record->setObjectName(QStringLiteral("Record"));
     connect(m_record, &QAction::triggered, this, [this] { Record_Click(); });
+
+    m_statistiquesAction = bar->addAction(QStringLiteral("&Statistiques"));
+    m_statistiquesAction->setObjectName(QStringLiteral("statistiques"));
+    connect(m_statistiquesAction, &QAction::triggered, this, [this] { statistiques_Click(); });
 
     m_intero = bar->addMenu(QStringLiteral("&?"));
     m_intero->setObjectName(QStringLiteral("intero"));
@@ -325,6 +337,7 @@ void Form1::setTimeFontSize(int points)
 void Form1::setTopMenusEnabled(bool enabled)
 {
     m_record->setEnabled(enabled);
+    m_statistiquesAction->setEnabled(enabled);
     m_intero->menuAction()->setEnabled(enabled);
     m_menuoption->menuAction()->setEnabled(enabled);
 }
@@ -431,6 +444,11 @@ void Form1::aide_Click()
 void Form1::a_propos_Click()
 {
     m_about.show();
+}
+
+void Form1::statistiques_Click()
+{
+    m_statistiques.show();
 }
 
 } // namespace ubrin

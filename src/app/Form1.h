@@ -2,6 +2,7 @@
 
 #include "FormAbout.h"
 #include "FormAffRecor.h"
+#include "FormStatistiques.h"
 #include "LazyWindow.h"
 #include "MainView.h"
 #include "ReactionController.h"
@@ -49,6 +50,10 @@ public:
         SingleInstance *instance = nullptr;
         /// Told of each step of a reaction; the program watches nothing.
         ReactionObserver &observer = noReactionObserver();
+        /// The history the statistics window reads; empty for the user's data folder.
+        QString historyPath = {};
+        /// When the program started, in UTC milliseconds; 0 for when the window was built.
+        qint64 sessionStartMs = 0;
     };
 
     explicit Form1(const Parts &parts);
@@ -57,6 +62,7 @@ public:
     ReactionController &controller() { return *m_controller; }
     LazyWindow<FormAffRecor> &recordsWindow() { return m_affRecor; }
     LazyWindow<FormAbout> &aboutWindow() { return m_about; }
+    LazyWindow<FormStatistiques> &statisticsWindow() { return m_statistiques; }
     const WaitRangeOptions &options() const { return m_options; }
 
     // MainView
@@ -102,6 +108,7 @@ private:
     void Record_Click();
     void aide_Click();
     void a_propos_Click();
+    void statistiques_Click();
 
     Parts m_parts;
 
@@ -109,6 +116,10 @@ private:
     /// would disable them too.
     LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
+    LazyWindow<FormStatistiques> m_statistiques{[this] {
+        return new FormStatistiques(
+            this, {.path = m_parts.historyPath, .sessionStartMs = m_parts.sessionStartMs});
+    }};
     WaitRangeOptions m_options;
     std::unique_ptr<ReactionController> m_controller;
 
@@ -128,6 +139,7 @@ private:
     QAction *m_option6h = nullptr;
     QAction *m_optionredui = nullptr;
     QAction *m_record = nullptr;
+    QAction *m_statistiquesAction = nullptr;
     QMenu *m_intero = nullptr;
     QAction *m_aide = nullptr;
     QAction *m_aPropos = nullptr;

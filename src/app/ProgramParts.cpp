@@ -2,24 +2,62 @@
 
 #include "BuildSettings.h"
 #include "DesignFonts.h"
+#include "HistoryReader.h"
+#include "HistoryRecorder.h"
+#include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "PulseToneOutput.h"
 #include "RandomSource.h"
 #include "ReactionObserver.h"
 #include "RecordEntry.h"
 #include "SingleInstance.h"
+#include "StatsReport.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
 
 namespace ubrin {
 
-ProgramParts::ProgramParts(ProgramChoices choices) : m_observer(choices.observer)
+namespace {
+
+/// Which output plays the tone, as the history's sound column names it.
+QString toneName(const ToneOutput &tone)
+{
+    if (dynamic_cast<const PulseToneOutput *>(&tone)) {
+        return QStringLiteral("PulseAudio");
+    }
+    if (dynamic_cast<const SilentToneOutput *>(&tone)) {
+        return QStringLiteral("aucune");
+    }
+    return QStringLiteral("autre");
+}
+
+/// Shows message once no modal window is up, so that it never comes between the press and the
+/// controller's own message, nor runs inside the wait.
+void tellWhenIdle(const QString &message)
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(250, qApp, [message] { tellWhenIdle(message); });
+        return;
+    }
+    MsgBox(message);
+}
+
+} // namespace
+
+ProgramParts::ProgramParts(ProgramChoices choices)
+    : m_historyPath(choices.historyPath.isEmpty() ? history::defaultHistoryPath()
+                                                  : choices.historyPath),
+      m_sessionStartMs(QDateTime::currentMSecsSinceEpoch())
 {
     if (choices.random) {
         m_random = choices.random;
@@ -30,6 +68,15 @@ ProgramParts::ProgramParts(ProgramChoices choices) : m_observer(choices.observer
     m_tone = choices.tone ? choices.tone(m_clock) : std::make_unique<PulseToneOutput>();
     // The main window attaches itself once it exists.
     m_records = std::make_unique<RecordEntry>(RecordEntry::Setup{});
+    m_history = std::make_unique<history::HistoryRecorder>(history::HistoryRecorder::Setup{
+        .log = history::AttemptLog(m_historyPath),
+        .soundName = [tone = m_tone.get()] { return toneName(*tone); },
+        .unwritable =
+            [](const QString &message) {
+                QTimer::singleShot(0, qApp, [message] { tellWhenIdle(message); });
+            },
+        .next = choices.observer,
+    });
 }
 
 ProgramParts::~ProgramParts() = default;
@@ -43,7 +90,9 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .records = *m_records,
         .recordEntry = m_records.get(),
         .instance = instance,
-        .observer = m_observer ? *m_observer : noReactionObserver(),
+        .observer = *m_history,
+        .historyPath = m_historyPath,
+        .sessionStartMs = m_sessionStartMs,
     };
 }
 
@@ -56,8 +105,34 @@ void nameTheProgram()
     QCoreApplication::setOrganizationName(QStringLiteral("Ubrin"));
 }
 
-/// --help and --version answer on the terminal, with no display needed; nothing else on the
-/// command line changes how the program runs. Returns the exit status when it answered.
+/// --stats: the figures of the history on standard output, 0; or why there are none on the
+/// error output, 1.
+int printStatistics()
+{
+    const QString path = history::defaultHistoryPath();
+    const QString shown = QDir::toNativeSeparators(path);
+    const history::History read = history::readHistory(path);
+    if (read.error) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("L'historique %1 ne peut pas être lu : %2")
+                                    .arg(shown, *read.error)));
+        return 1;
+    }
+    if (read.attempts.empty()) {
+        const QString why = read.found
+                                ? QStringLiteral("Aucun essai lisible dans l'historique %1.")
+                                : QStringLiteral("Pas encore d'historique : %1 n'existe pas.");
+        std::fprintf(stderr, "%s\n", qPrintable(why.arg(shown)));
+        return 1;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const history::StatsReport report = history::reportOf(read, now, history::localToday());
+    std::fputs(history::reportText(report, shown, QLocale()).toUtf8().constData(), stdout);
+    return 0;
+}
+
+/// --help, --version and --stats answer on the terminal, with no display needed; nothing else on
+/// the command line changes how the program runs. Returns the exit status when it answered.
 std::optional<int> answerCommandLine(int argc, char *argv[])
 {
     QCoreApplication core(argc, argv);
@@ -66,6 +141,10 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         QStringLiteral("Test de réflexes au millième de seconde : appuyez au bip."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption stats(
+        QStringLiteral("stats"),
+        QStringLiteral("Affiche les statistiques de l'historique des essais et quitte."));
+    parser.addOption(stats);
     // Unknown options are left alone rather than refused, hence parse() and not process().
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help)) {
@@ -76,6 +155,9 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
+    }
+    if (parser.isSet(stats)) {
+        return printStatistics();
     }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "Form1.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -14,6 +16,10 @@ class RecordEntry;
 class SingleInstance;
 class ToneOutput;
 
+namespace history {
+class HistoryRecorder;
+}
+
 /// What a build of the program replaces in its parts; nothing, for the program itself.
 struct ProgramChoices
 {
@@ -23,6 +29,8 @@ struct ProgramChoices
     RandomSource *random = nullptr;
     /// Watches each reaction; it must outlive the parts. Null watches nothing.
     ReactionObserver *observer = nullptr;
+    /// Where every attempt is kept; empty for attempts.csv in the user's data folder.
+    QString historyPath = {};
 };
 
 /// The main window's real collaborators, built once before it and lent to it: the clock, the
@@ -45,12 +53,15 @@ private:
     RandomSource *m_random = nullptr;
     std::unique_ptr<ToneOutput> m_tone;
     std::unique_ptr<RecordEntry> m_records;
-    ReactionObserver *m_observer = nullptr;
+    QString m_historyPath;
+    /// Writes each attempt to the history, then tells the chosen watcher.
+    std::unique_ptr<history::HistoryRecorder> m_history;
+    qint64 m_sessionStartMs = 0;
 };
 
-/// Runs the program as a user starts it: the command line (--help and --version answer without
-/// a display), the application's names and font, one copy at a time, the main window centred on
-/// the screen, the event loop, then the immediate end. Never returns.
+/// Runs the program as a user starts it: the command line (--help, --version and --stats answer
+/// without a display), the application's names and font, one copy at a time, the main window
+/// centred on the screen, the event loop, then the immediate end. Never returns.
 [[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
 
 } // namespace ubrin

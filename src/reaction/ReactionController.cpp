@@ -94,6 +94,7 @@ void ReactionController::temps_stop(std::optional<TimePoint> pressedAt)
                 m_delaiRecord = m_delai;
                 m_records.App_FormInRecor(m_delaiRecord);
             }
+            m_observer.attemptEnded(attemptEnd(AttemptEnd::Outcome::Reaction));
         }
     } else {
         falseStart();
@@ -102,8 +103,18 @@ void ReactionController::temps_stop(std::optional<TimePoint> pressedAt)
     restart();
 }
 
+AttemptEnd ReactionController::attemptEnd(AttemptEnd::Outcome outcome) const
+{
+    return AttemptEnd{.outcome = outcome,
+                      .delaySeconds = outcome == AttemptEnd::Outcome::Reaction ? m_delai : 0.0,
+                      .waitSeconds = m_tempsCible,
+                      .maxWaitSeconds = m_options.tempHasard(),
+                      .mode = m_options.modeTest()};
+}
+
 void ReactionController::falseStart()
 {
+    m_observer.attemptEnded(attemptEnd(AttemptEnd::Outcome::FalseStart));
     m_messageUp = true;
     m_view.showMessage(QStringLiteral("     Tricheur !"));
     m_messageUp = false;
@@ -187,6 +198,7 @@ void ReactionController::TimerTempMax_Timer()
     if (m_compteurMax >= 4.9) {
         // Stopped before the message, not after: one message per time-out.
         m_view.stopTimeoutTimer();
+        m_observer.attemptEnded(attemptEnd(AttemptEnd::Outcome::Timeout));
         m_messageUp = true;
         m_view.showMessage(QStringLiteral("Temps de reflex superieur à 5 Seconde !"));
         m_messageUp = false;

@@ -71,6 +71,8 @@ public:
 
 private:
     void falseStart();
+    /// The attempt as the observer is told of it, while the drawn wait is still known.
+    AttemptEnd attemptEnd(AttemptEnd::Outcome outcome) const;
     /// Where the wait loop should sleep until, or nothing when it must only spin.
     std::optional<TimePoint> wakeTime(bool warmedUp) const;
     /// When the wait ends: its drawn length, or the end of the day if that comes first.

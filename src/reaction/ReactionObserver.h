@@ -2,7 +2,28 @@
 
 #include "Clock.h"
 
+#include <QString>
+
 namespace ubrin {
+
+/// How an attempt ended, with what it ran with.
+struct AttemptEnd
+{
+    enum class Outcome
+    {
+        Reaction,
+        FalseStart,
+        Timeout
+    };
+    Outcome outcome = Outcome::Reaction;
+    /// The measured delay in seconds, for a reaction.
+    double delaySeconds = 0.0;
+    /// The wait that was drawn, in seconds.
+    double waitSeconds = 0.0;
+    /// TempHasard and mode_test of the test.
+    int maxWaitSeconds = 0;
+    QString mode;
+};
 
 /// Watches one reaction as it happens, without taking part in it: the wait drawn, each pass of
 /// the wait loop, the tone's start and the press that stops the test. The program itself needs
@@ -20,6 +41,9 @@ public:
     virtual void toneStarted(TimePoint /*step*/, TimePoint /*drawn*/, TimePoint /*onset*/) {}
     /// A press after the tone stops the test: at is the press's moment, onset the tone's.
     virtual void pressTimed(TimePoint /*at*/, TimePoint /*onset*/) {}
+    /// The attempt is over: a reaction once its delay is shown and the record entry handled, a
+    /// false start or a time-out before its message.
+    virtual void attemptEnded(const AttemptEnd & /*end*/) {}
 };
 
 /// The watcher that watches nothing: what the program runs with.

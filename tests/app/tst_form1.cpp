@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!child<QTimer>(form, u"TimerTempMax")->isActive());
 
         const QStringList topMenus = {QStringLiteral("&Option"), QStringLiteral("&Records"),
-                                      QStringLiteral("&?")};
+                                      QStringLiteral("&Statistiques"), QStringLiteral("&?")};
         QStringList shown;
         for (QAction *a : form.menuBar()->actions()) {
             shown << a->text();
@@ -209,7 +209,7 @@ private slots:
             QTest::keyClick(button, Qt::Key_X);
         });
         QTest::keyClick(button, Qt::Key_Space);
-        QCOMPARE(enabledDuringWait, (QList<bool>{false, false, false}));
+        QCOMPARE(enabledDuringWait, (QList<bool>{false, false, false, false}));
         for (QAction *a : form.menuBar()->actions()) {
             QVERIFY(a->isEnabled());
         }

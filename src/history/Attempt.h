@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace ubrin::history {
+
+/// How an attempt ended.
+enum class Outcome : quint8
+{
+    Reaction,
+    FalseStart,
+    Timeout
+};
+
+/// The mode of the wait range the attempt ran with.
+enum class Mode : quint8
+{
+    Rapide,
+    Reelle
+};
+
+/// One attempt as the history keeps it: small, so that a million of them fit in memory.
+struct Attempt
+{
+    /// When it ended, in milliseconds since the epoch (UTC).
+    qint64 whenMs = 0;
+    /// The reaction time in milliseconds; 0 unless outcome is Reaction.
+    double delayMs = 0.0;
+    /// The random wait that was drawn, in seconds.
+    double waitS = 0.0;
+    /// The offset from UTC of the local time it was written in, in seconds.
+    qint32 offsetS = 0;
+    /// The longest wait of the range: 12, 300, 3600 or 21600 seconds.
+    qint32 maxWaitS = 0;
+    Outcome outcome = Outcome::Reaction;
+    Mode mode = Mode::Rapide;
+    /// Index of the output that played the tone in the history's list of names.
+    quint16 sound = 0;
+
+    /// The calendar day it was made on, as lived where it was made: days since 1970-01-01.
+    qint64 localDay() const;
+};
+
+} // namespace ubrin::history

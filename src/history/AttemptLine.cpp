@@ -1,0 +1,312 @@
+#include "AttemptLine.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace ubrin::history {
+
+namespace {
+
+constexpr qint64 msPerDay = 86'400'000;
+
+/// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+constexpr qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe - 719468;
+}
+
+constexpr int daysInMonth(int y, int m)
+{
+    constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[static_cast<std::size_t>(m - 1)];
+}
+
+/// Reads exactly count digits at pos.
+bool digits(std::string_view s, std::size_t pos, std::size_t count, int &value)
+{
+    if (pos + count > s.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+bool parseNumber(std::string_view s, double &value)
+{
+    if (s.empty()) {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size() && std::isfinite(value);
+}
+
+bool parseInt(std::string_view s, int &value)
+{
+    if (s.empty()) {
+        return false;
+    }
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return error == std::errc() && end == s.data() + s.size();
+}
+
+bool needsQuotes(QByteArrayView field)
+{
+    for (const char c : field) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendField(QByteArray &line, QByteArrayView field)
+{
+    if (!needsQuotes(field)) {
+        line.append(field);
+        return;
+    }
+    line.append('"');
+    for (const char c : field) {
+        if (c == '"') {
+            line.append('"');
+        }
+        line.append(c);
+    }
+    line.append('"');
+}
+
+constexpr std::size_t columnCount = 7;
+
+/// Splits a line into its fields, RFC 4180 style; quoted fields are unquoted into scratch.
+/// False when a quoted field is not closed properly or there are too few fields.
+bool splitFields(std::string_view line, std::array<std::string_view, columnCount> &fields,
+                 std::array<std::string, columnCount> &scratch)
+{
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    std::string extra;
+    for (;;) {
+        std::string_view field;
+        if (pos < line.size() && line[pos] == '"') {
+            std::string &out = count < columnCount ? scratch[count] : extra;
+            out.clear();
+            ++pos;
+            for (;;) {
+                if (pos >= line.size()) {
+                    return false;
+                }
+                if (line[pos] == '"') {
+                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
+                        out.push_back('"');
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                out.push_back(line[pos++]);
+            }
+            if (pos < line.size() && line[pos] != ',') {
+                return false;
+            }
+            field = out;
+        } else {
+            const std::size_t comma = line.find(',', pos);
+            const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+            field = line.substr(pos, end - pos);
+            pos = end;
+        }
+        // Columns added by a later version are ignored.
+        if (count < columnCount) {
+            fields[count] = field;
+        }
+        ++count;
+        if (pos >= line.size()) {
+            break;
+        }
+        ++pos; // the comma
+    }
+    return count >= columnCount;
+}
+
+std::optional<Outcome> outcomeOf(std::string_view word)
+{
+    if (word == "reaction") {
+        return Outcome::Reaction;
+    }
+    if (word == "false_start") {
+        return Outcome::FalseStart;
+    }
+    if (word == "timeout") {
+        return Outcome::Timeout;
+    }
+    return std::nullopt;
+}
+
+std::optional<Mode> modeOf(std::string_view word)
+{
+    if (word == "Rapide") {
+        return Mode::Rapide;
+    }
+    if (word == "R\xc3\xa9"
+                "elle") {
+        return Mode::Reelle;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+qint64 Attempt::localDay() const
+{
+    const qint64 local = whenMs + qint64(offsetS) * 1000;
+    return local >= 0 ? local / msPerDay : -((-local + msPerDay - 1) / msPerDay);
+}
+
+QByteArrayView outcomeWord(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Reaction:
+        return "reaction";
+    case Outcome::FalseStart:
+        return "false_start";
+    case Outcome::Timeout:
+        return "timeout";
+    }
+    return "reaction";
+}
+
+QByteArray isoWithOffset(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc();
+    // The wall-clock time as lived where it was written, then its offset, always as +HH:MM.
+    const QDateTime local = when.toOffsetFromUtc(offset);
+    QByteArray text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toLatin1();
+    const int minutes = std::abs(offset) / 60;
+    text.append(offset < 0 ? '-' : '+');
+    text.append(QByteArray::number(minutes / 60).rightJustified(2, '0'));
+    text.append(':');
+    text.append(QByteArray::number(minutes % 60).rightJustified(2, '0'));
+    return text;
+}
+
+QByteArray formatAttemptLine(const AttemptEntry &entry)
+{
+    QByteArray line;
+    line.reserve(96);
+    line.append(isoWithOffset(entry.when));
+    line.append(',');
+    line.append(outcomeWord(entry.outcome));
+    line.append(',');
+    if (entry.outcome == Outcome::Reaction) {
+        line.append(QByteArray::number(entry.delayMs, 'f', 3));
+    }
+    line.append(',');
+    appendField(line, entry.mode.toUtf8());
+    line.append(',');
+    line.append(QByteArray::number(entry.maxWaitS));
+    line.append(',');
+    line.append(QByteArray::number(entry.waitS, 'f', 3));
+    line.append(',');
+    appendField(line, entry.sound.toUtf8());
+    line.append('\n');
+    return line;
+}
+
+bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
+{
+    const std::string_view s(text.data(), static_cast<std::size_t>(text.size()));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) ||
+        s[7] != '-' || !digits(s, 8, 2, d) || s[10] != 'T' || !digits(s, 11, 2, h) ||
+        s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, se)) {
+        return false;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) {
+        return false;
+    }
+    std::size_t pos = 19;
+    if (pos < s.size() && s[pos] == '.') {
+        if (!digits(s, pos + 1, 3, ms)) {
+            return false;
+        }
+        pos += 4;
+    }
+    int offsetMinutes = 0;
+    if (pos < s.size() && s[pos] == 'Z') {
+        ++pos;
+    } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+        int oh = 0, om = 0;
+        if (!digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' ||
+            !digits(s, pos + 4, 2, om) || oh > 18 || om > 59) {
+            return false;
+        }
+        offsetMinutes = (oh * 60 + om) * (s[pos] == '-' ? -1 : 1);
+        pos += 6;
+    } else {
+        // A time without its offset cannot be placed.
+        return false;
+    }
+    if (pos != s.size()) {
+        return false;
+    }
+    const qint64 localMs =
+        daysFromCivil(y, mo, d) * msPerDay + ((h * 60 + mi) * 60 + se) * qint64(1000) + ms;
+    offsetS = offsetMinutes * 60;
+    utcMs = localMs - qint64(offsetS) * 1000;
+    return true;
+}
+
+std::optional<Attempt> parseAttemptLine(QByteArrayView line, std::string &sound)
+{
+    std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    std::array<std::string_view, columnCount> f;
+    std::array<std::string, columnCount> scratch;
+    if (!splitFields(text, f, scratch)) {
+        return std::nullopt;
+    }
+    Attempt a;
+    if (!parseIsoWithOffset(QByteArrayView(f[0].data(), qsizetype(f[0].size())), a.whenMs,
+                            a.offsetS)) {
+        return std::nullopt;
+    }
+    const auto outcome = outcomeOf(f[1]);
+    const auto mode = modeOf(f[3]);
+    if (!outcome || !mode) {
+        return std::nullopt;
+    }
+    a.outcome = *outcome;
+    a.mode = *mode;
+    if (a.outcome == Outcome::Reaction) {
+        if (!parseNumber(f[2], a.delayMs) || a.delayMs < 0.0) {
+            return std::nullopt;
+        }
+    } else if (!f[2].empty()) {
+        return std::nullopt;
+    }
+    if (!parseInt(f[4], a.maxWaitS) || a.maxWaitS <= 0 || !parseNumber(f[5], a.waitS) ||
+        a.waitS < 0.0) {
+        return std::nullopt;
+    }
+    sound.assign(f[6]);
+    return a;
+}
+
+} // namespace ubrin::history

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Attempt.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace ubrin::history {
+
+/// The attempts read back from the history file.
+struct History
+{
+    std::vector<Attempt> attempts;
+    /// The names of the outputs that played the tone, indexed by Attempt::sound.
+    std::vector<QString> sounds;
+    /// Lines that are no attempt (a cut last line, unknown outcomes, bad numbers), skipped.
+    qsizetype skippedLines = 0;
+    /// Whether the last line was cut (the program was killed while writing it).
+    bool cutLastLine = false;
+    /// Whether the file exists at all.
+    bool found = false;
+    /// Why the file could not be read, in French; the attempts are then empty.
+    std::optional<QString> error;
+};
+
+/// The most lines the reader takes: the last ones of a longer file.
+inline constexpr qsizetype maxHistoryLines = 1'000'000;
+
+/// Reads the last maxLines lines of the file at path; the header and empty lines are passed
+/// over, lines that are no attempt are skipped and counted. Reads in blocks, so memory grows
+/// with the attempts kept, not with the file.
+History readHistory(const QString &path, qsizetype maxLines = maxHistoryLines);
+
+} // namespace ubrin::history

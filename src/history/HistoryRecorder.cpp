@@ -1,0 +1,75 @@
+#include "HistoryRecorder.h"
+
+namespace ubrin::history {
+
+namespace {
+
+Outcome outcomeOf(AttemptEnd::Outcome outcome)
+{
+    switch (outcome) {
+    case AttemptEnd::Outcome::Reaction:
+        return Outcome::Reaction;
+    case AttemptEnd::Outcome::FalseStart:
+        return Outcome::FalseStart;
+    case AttemptEnd::Outcome::Timeout:
+        return Outcome::Timeout;
+    }
+    return Outcome::Reaction;
+}
+
+} // namespace
+
+HistoryRecorder::HistoryRecorder(Setup setup)
+    : m_setup(std::move(setup)), m_next(m_setup.next ? *m_setup.next : noReactionObserver())
+{
+}
+
+void HistoryRecorder::waitDrawn(TimePoint depart, double seconds)
+{
+    m_next.waitDrawn(depart, seconds);
+}
+
+void HistoryRecorder::waitPass(TimePoint at, bool sleeps)
+{
+    m_next.waitPass(at, sleeps);
+}
+
+void HistoryRecorder::toneStarted(TimePoint step, TimePoint drawn, TimePoint onset)
+{
+    m_next.toneStarted(step, drawn, onset);
+}
+
+void HistoryRecorder::pressTimed(TimePoint at, TimePoint onset)
+{
+    m_next.pressTimed(at, onset);
+}
+
+void HistoryRecorder::attemptEnded(const AttemptEnd &end)
+{
+    const AttemptEntry entry{
+        .when = m_setup.now(),
+        .outcome = outcomeOf(end.outcome),
+        .delayMs = end.delaySeconds * 1000.0,
+        .mode = end.mode,
+        .maxWaitS = end.maxWaitSeconds,
+        .waitS = end.waitSeconds,
+        .sound = m_setup.soundName ? m_setup.soundName() : QString(),
+    };
+    const std::optional<QString> failure = m_setup.log.append(entry);
+    if (failure && !m_failed) {
+        m_failed = true;
+        if (m_setup.unwritable) {
+            m_setup.unwritable(unwritableMessage(m_setup.log.path(), *failure));
+        }
+    }
+    m_next.attemptEnded(end);
+}
+
+QString unwritableMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("L'historique des essais ne peut pas être enregistré dans %1 (%2).\n"
+                          "Les tests continuent, mais ces essais ne seront pas gardés.")
+        .arg(path, reason);
+}
+
+} // namespace ubrin::history

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AttemptLog.h"
+#include "ReactionObserver.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace ubrin::history {
+
+/// Keeps every attempt that ends in the history file, and passes every step on to another
+/// watcher. Writing happens when the controller reports the attempt over, never between a
+/// press and its timestamp. A history that cannot be written never stops a test: the first
+/// failure is reported once through unwritable, and later ones quietly.
+class HistoryRecorder final : public ReactionObserver
+{
+public:
+    struct Setup
+    {
+        AttemptLog log;
+        /// Which output plays the tone, for the sound column.
+        std::function<QString()> soundName;
+        /// Told once, in French, why the history cannot be written.
+        std::function<void(const QString &message)> unwritable;
+        /// Watches the reaction's steps too; the program watches nothing.
+        ReactionObserver *next = nullptr;
+        /// The local time of the end of an attempt; the system's clock unless replaced.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    };
+
+    explicit HistoryRecorder(Setup setup);
+
+    void waitDrawn(TimePoint depart, double seconds) override;
+    void waitPass(TimePoint at, bool sleeps) override;
+    void toneStarted(TimePoint step, TimePoint drawn, TimePoint onset) override;
+    void pressTimed(TimePoint at, TimePoint onset) override;
+    void attemptEnded(const AttemptEnd &end) override;
+
+    /// Whether a write has failed since the program started.
+    bool hasFailed() const { return m_failed; }
+
+private:
+    Setup m_setup;
+    ReactionObserver &m_next;
+    bool m_failed = false;
+};
+
+/// What the user is told when the history cannot be written.
+QString unwritableMessage(const QString &path, const QString &reason);
+
+} // namespace ubrin::history

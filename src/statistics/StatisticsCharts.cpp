@@ -1,0 +1,160 @@
+#include "StatisticsCharts.h"
+
+#include "StatsReport.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QGraphicsLayout>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ubrin {
+
+namespace {
+
+QChart *plainChart(const QString &title, const QFont &font)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setFont(font);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 2, 4, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    // No animation: the window is painted once, at once.
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}
+
+void styleAxis(QAbstractAxis *axis, const QString &title, const QFont &font)
+{
+    axis->setTitleText(title);
+    axis->setTitleFont(font);
+    axis->setLabelsFont(font);
+}
+
+/// A rounded upper end for a value axis that starts at 0: 1, 2 or 5 times a power of ten, so
+/// that its five steps fall on whole numbers.
+qreal niceTop(qreal highest)
+{
+    if (highest <= 5) {
+        return 5;
+    }
+    const qreal magnitude = std::pow(10.0, std::floor(std::log10(highest)));
+    for (const qreal factor : {1.0, 2.0, 5.0}) {
+        if (factor * magnitude >= highest) {
+            return factor * magnitude;
+        }
+    }
+    return 10 * magnitude;
+}
+
+void valueAxis(QValueAxis *axis, qreal highest)
+{
+    axis->setRange(0, niceTop(highest));
+    axis->setTickCount(6);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
+} // namespace
+
+QChart *histogramChart(const history::Histogram &histogram, const QFont &font)
+{
+    QChart *chart = plainChart(QStringLiteral("Répartition des temps de réaction"), font);
+    auto *set = new QBarSet(
+        QStringLiteral("Réactions par tranche de %1 ms").arg(static_cast<int>(histogram.binMs)));
+    qsizetype highest = histogram.overflow;
+    for (const qsizetype count : histogram.bins) {
+        set->append(static_cast<qreal>(count));
+        highest = std::max(highest, count);
+    }
+    set->append(static_cast<qreal>(histogram.overflow));
+    auto *series = new QBarSeries;
+    series->setBarWidth(1.0);
+    series->append(set);
+    chart->addSeries(series);
+
+    // Bar i stands at x = i: the labels name the bins' lower edges in milliseconds.
+    auto *x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int binCount = static_cast<int>(histogram.bins.size());
+    const int every = std::max(1, binCount / 10);
+    for (int i = 0; i < binCount; i += every) {
+        x->append(QString::number(static_cast<int>(i * histogram.binMs)), i - 0.5);
+    }
+    x->append(QStringLiteral("≥ %1").arg(static_cast<int>(histogram.limitMs)), binCount - 0.5);
+    x->setRange(-0.5, binCount + 0.5);
+    styleAxis(x, QStringLiteral("Temps de réaction (ms)"), font);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+
+    auto *y = new QValueAxis;
+    valueAxis(y, static_cast<qreal>(highest));
+    styleAxis(y, QStringLiteral("Nombre"), font);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    return chart;
+}
+
+QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 today, int dayCount,
+                         const QFont &font)
+{
+    QChart *chart =
+        plainChart(QStringLiteral("Médiane par jour (%1 derniers jours)").arg(dayCount), font);
+    auto *median = new QLineSeries;
+    median->setName(QStringLiteral("Médiane (ms)"));
+    median->setPointsVisible(true);
+    auto *count = new QScatterSeries;
+    count->setName(QStringLiteral("Réactions du jour"));
+    count->setMarkerSize(7);
+    qreal slowest = 0;
+    qreal most = 0;
+    const auto msOfDay = [](qint64 day) {
+        // Noon, so that the point sits in the middle of its day whatever the time zone.
+        return static_cast<qreal>(
+            QDateTime(history::dateOfDay(day), QTime(12, 0)).toMSecsSinceEpoch());
+    };
+    for (const history::DayFigure &day : days) {
+        median->append(msOfDay(day.day), day.medianMs);
+        count->append(msOfDay(day.day), static_cast<qreal>(day.count));
+        slowest = std::max(slowest, day.medianMs);
+        most = std::max(most, static_cast<qreal>(day.count));
+    }
+    chart->addSeries(median);
+    chart->addSeries(count);
+
+    auto *x = new QDateTimeAxis;
+    x->setFormat(QStringLiteral("dd/MM"));
+    x->setTickCount(7);
+    x->setRange(QDateTime(history::dateOfDay(today - dayCount + 1), QTime(0, 0)),
+                QDateTime(history::dateOfDay(today + 1), QTime(0, 0)));
+    styleAxis(x, QStringLiteral("Jour"), font);
+    chart->addAxis(x, Qt::AlignBottom);
+    median->attachAxis(x);
+    count->attachAxis(x);
+
+    auto *ms = new QValueAxis;
+    valueAxis(ms, slowest);
+    styleAxis(ms, QStringLiteral("Médiane (ms)"), font);
+    chart->addAxis(ms, Qt::AlignLeft);
+    median->attachAxis(ms);
+
+    auto *n = new QValueAxis;
+    valueAxis(n, most);
+    styleAxis(n, QStringLiteral("Réactions"), font);
+    chart->addAxis(n, Qt::AlignRight);
+    count->attachAxis(n);
+    return chart;
+}
+
+} // namespace ubrin

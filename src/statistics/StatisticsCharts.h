@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Statistics.h"
+
+#include <QFont>
+
+#include <vector>
+
+class QChart;
+
+namespace ubrin {
+
+/// Reaction times in 10 ms bars from 0 to the histogram's limit, then one bar for the slower
+/// ones; labelled in French, in font.
+QChart *histogramChart(const history::Histogram &histogram, const QFont &font);
+
+/// The median of each day with reactions among the last days ending with today, and how many
+/// reactions it was taken over; labelled in French, in font.
+QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 today, int dayCount,
+                         const QFont &font);
+
+} // namespace ubrin
