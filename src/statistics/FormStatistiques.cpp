@@ -15,11 +15,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ubrin {
@@ -59,9 +58,15 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     buildFigures();
     buildCharts();
     buildButtons();
+}
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+void FormStatistiques::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    FormWindow::keyPressEvent(event);
 }
 
 void FormStatistiques::buildFigures()

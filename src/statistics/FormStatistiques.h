@@ -50,6 +50,10 @@ public:
     /// The save dialog of the toolkit.
     static QString askWhereToExport(QWidget *parent, const QString &suggested);
 
+protected:
+    /// Escape closes the window, as OK does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void buildFigures();
     void buildCharts();

@@ -1,0 +1,275 @@
+#include "AttemptLine.h"
+#include "AttemptLog.h"
+#include "HistoryExport.h"
+#include "HistoryReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ubrin::history;
+
+namespace {
+
+const QByteArray header = QByteArray(headerLine) + '\n';
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+AttemptEntry entry(Outcome outcome = Outcome::Reaction, double delayMs = 245.25)
+{
+    return AttemptEntry{
+        .when = QDateTime(QDate(2026, 12, 22), QTime(7, 1, 2, 345), QTimeZone(3600)),
+        .outcome = outcome,
+        .delayMs = delayMs,
+        .mode = QStringLiteral("Rapide"),
+        .maxWaitS = 12,
+        .waitS = 6.5,
+        .sound = QStringLiteral("PulseAudio"),
+    };
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class HistoryFileTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void linesAsWritten_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QByteArray>("line");
+        const QDateTime winter(QDate(2026, 12, 22), QTime(7, 1, 2, 345), QTimeZone(3600));
+        QTest::newRow("reaction") << int(Outcome::Reaction) << "Rapide"
+                                  << "PulseAudio" << winter
+                                  << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,"
+                                                "Rapide,12,6.500,PulseAudio\n");
+        QTest::newRow("false start: no delay, UTF-8 mode")
+            << int(Outcome::FalseStart) << QStringLiteral("Réelle") << "PulseAudio" << winter
+            << QByteArray("2026-12-22T07:01:02.345+01:00,false_start,,R\xc3\xa9"
+                          "elle,12,6.500,PulseAudio\n");
+        QTest::newRow("time-out west of UTC")
+            << int(Outcome::Timeout) << "Rapide"
+            << "PulseAudio"
+            << QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 5), QTimeZone(-(9 * 3600 + 1800)))
+            << QByteArray("2026-07-01T23:59:59.005-09:30,timeout,,Rapide,12,6.500,PulseAudio\n");
+        QTest::newRow("a sound name that needs quoting")
+            << int(Outcome::Reaction) << "Rapide"
+            << "sortie \"B\", casque" << winter
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,"
+                          "\"sortie \"\"B\"\", casque\"\n");
+    }
+    void linesAsWritten()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, mode);
+        QFETCH(QString, sound);
+        QFETCH(QDateTime, when);
+        QFETCH(QByteArray, line);
+        AttemptEntry e = entry(Outcome(outcome));
+        e.mode = mode;
+        e.sound = sound;
+        e.when = when;
+        QCOMPARE(formatAttemptLine(e), line);
+
+        // What is written reads back.
+        std::string readSound;
+        const auto a = parseAttemptLine(QByteArrayView(line).chopped(1), readSound);
+        QVERIFY(a);
+        QCOMPARE(int(a->outcome), outcome);
+        QCOMPARE(QString::fromStdString(readSound), sound);
+        QCOMPARE(a->whenMs, when.toMSecsSinceEpoch());
+        QCOMPARE(a->offsetS, when.offsetFromUtc());
+        QCOMPARE(a->delayMs, outcome == int(Outcome::Reaction) ? 245.25 : 0.0);
+    }
+
+    void linesThatAreNoAttempt_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray good = "2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,x";
+        QTest::newRow("unknown outcome") << QByteArray(good).replace("reaction", "abandon");
+        QTest::newRow("unknown mode") << QByteArray(good).replace("Rapide", "Lente");
+        QTest::newRow("delay not a number") << QByteArray(good).replace("245.250", "2,45");
+        QTest::newRow("delay missing") << QByteArray(good).replace("245.250", "");
+        QTest::newRow("delay negative") << QByteArray(good).replace("245.250", "-1");
+        QTest::newRow("delay infinite") << QByteArray(good).replace("245.250", "inf");
+        QTest::newRow("delay on a false start")
+            << QByteArray(good).replace("reaction", "false_start");
+        QTest::newRow("wait not a number") << QByteArray(good).replace("6.500", "six");
+        QTest::newRow("range zero") << QByteArray(good).replace(",12,", ",0,");
+        QTest::newRow("no offset") << QByteArray(good).replace("+01:00", "");
+        QTest::newRow("no such day") << QByteArray(good).replace("12-22", "02-30");
+        QTest::newRow("too few fields") << QByteArray(good).replace(",x", "");
+        QTest::newRow("quote not closed") << QByteArray(good).replace(",x", ",\"x");
+        QTest::newRow("text after a closing quote") << QByteArray(good).replace(",x", ",\"x\"y");
+    }
+    void linesThatAreNoAttempt()
+    {
+        QFETCH(QByteArray, line);
+        std::string sound;
+        QVERIFY(!parseAttemptLine(line, sound));
+    }
+
+    void readerSkipsAndCounts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        AttemptEntry second = entry(Outcome::Timeout);
+        second.sound = QStringLiteral("aucune");
+        writeAll(path, header + formatAttemptLine(entry()) +
+                           "2026-12-22T07:02:00.000+01:00,abandon,,Rapide,12,1.000,x\n"
+                           "\r\n" +
+                           formatAttemptLine(second).replace('\n', "\r\n") +
+                           "2026-12-22T07:03:00.000+01:00,reaction,2x5,Rapide,12,1.000,x\n" +
+                           formatAttemptLine(entry(Outcome::FalseStart)) +
+                           "2026-12-22T07:04:00.000+01:00,reac");
+        const History h = readHistory(path);
+        QVERIFY(h.found);
+        QVERIFY(!h.error);
+        QCOMPARE(h.attempts.size(), std::size_t(3));
+        QCOMPARE(h.skippedLines, 3);
+        QVERIFY(h.cutLastLine);
+        QCOMPARE(h.attempts[1].outcome, Outcome::Timeout);
+        QCOMPARE(h.sounds.at(h.attempts[0].sound), QStringLiteral("PulseAudio"));
+        QCOMPARE(h.sounds.at(h.attempts[1].sound), QStringLiteral("aucune"));
+        QCOMPARE(h.attempts[2].sound, h.attempts[0].sound);
+    }
+
+    void readerTakesTheLastLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        QByteArray bytes = header;
+        for (int i = 1; i <= 10; ++i) {
+            bytes += formatAttemptLine(entry(Outcome::Reaction, 100.0 * i));
+        }
+        writeAll(path, bytes + "cut");
+        const History h = readHistory(path, 4);
+        QCOMPARE(h.attempts.size(), std::size_t(4));
+        QCOMPARE(h.attempts.front().delayMs, 700.0);
+        QCOMPARE(h.attempts.back().delayMs, 1000.0);
+        QVERIFY(h.cutLastLine);
+        QCOMPARE(h.skippedLines, 1);
+    }
+
+    void missingAndEmptyHistories()
+    {
+        QTemporaryDir dir;
+        const History missing = readHistory(dir.filePath(QStringLiteral("none.csv")));
+        QVERIFY(!missing.found);
+        QVERIFY(missing.attempts.empty());
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        writeAll(path, header);
+        const History onlyHeader = readHistory(path);
+        QVERIFY(onlyHeader.found);
+        QVERIFY(onlyHeader.attempts.empty());
+        QCOMPARE(onlyHeader.skippedLines, 0);
+    }
+
+    void appendsWriteTheHeaderOnceAndMendACutLine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new/folder/attempts.csv"));
+        const AttemptLog log(path);
+        QCOMPARE(log.append(entry()), std::nullopt);
+        QCOMPARE(readAll(path), header + formatAttemptLine(entry()));
+
+        // A kill in the middle of a line leaves it without its end.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2026-12-22T07:0");
+        file.close();
+        QCOMPARE(log.append(entry(Outcome::FalseStart)), std::nullopt);
+        const History h = readHistory(path);
+        QCOMPARE(h.attempts.size(), std::size_t(2));
+        QCOMPARE(h.skippedLines, 1);
+        QVERIFY(!h.cutLastLine);
+        QCOMPARE(h.attempts[1].outcome, Outcome::FalseStart);
+    }
+
+    void appendToAFolderThatCannotBeWritten()
+    {
+        if (runningAsRoot()) {
+            QSKIP("root writes into read-only folders");
+        }
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        const AttemptLog log(dir.filePath(QStringLiteral("attempts.csv")));
+        const auto failure = log.append(entry());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(failure);
+        QVERIFY(!failure->isEmpty());
+    }
+
+    void appendToAFullDisk()
+    {
+        if (!QFile::exists(QStringLiteral("/dev/full"))) {
+            QSKIP("no /dev/full here");
+        }
+        const auto failure = AttemptLog(QStringLiteral("/dev/full")).append(entry());
+        QVERIFY(failure);
+    }
+
+    void historyOfAnotherTimeZone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        writeAll(path, header + "2026-12-22T00:30:00.000+09:00,reaction,200.000,Rapide,12,1.000,x\n"
+                                "2026-12-21T23:30:00.000-05:00,reaction,300.000,Rapide,12,1.000,x\n"
+                                "2026-12-22T04:30:00.000Z,reaction,400.000,Rapide,12,1.000,x\n");
+        const History h = readHistory(path);
+        QCOMPARE(h.attempts.size(), std::size_t(3));
+        const QDateTime utc(QDate(2026, 12, 21), QTime(15, 30), Qt::UTC);
+        QCOMPARE(h.attempts[0].whenMs, utc.toMSecsSinceEpoch());
+        QCOMPARE(h.attempts[1].whenMs, utc.addSecs(13 * 3600).toMSecsSinceEpoch());
+        QCOMPARE(h.attempts[2].whenMs, utc.addSecs(13 * 3600).toMSecsSinceEpoch());
+        // Each on the day it was lived on where it was made.
+        const qint64 dec21 = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 21));
+        QCOMPARE(h.attempts[0].localDay(), dec21 + 1);
+        QCOMPARE(h.attempts[1].localDay(), dec21);
+        QCOMPARE(h.attempts[2].localDay(), dec21 + 1);
+    }
+
+    void exportCopiesOrLeavesTheTarget()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("attempts.csv"));
+        const QString target = dir.filePath(QStringLiteral("copy.csv"));
+        const QByteArray bytes = header + formatAttemptLine(entry());
+        writeAll(source, bytes);
+        writeAll(target, "old");
+        QCOMPARE(exportHistory(source, target), std::nullopt);
+        QCOMPARE(readAll(target), bytes);
+
+        const auto missing = exportHistory(dir.filePath(QStringLiteral("none.csv")), target);
+        QVERIFY(missing);
+        QCOMPARE(readAll(target), bytes);
+        QVERIFY(exportHistory(source, dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(HistoryFileTest)
+#include "tst_historyfile.moc"

@@ -1,0 +1,175 @@
+#include "AttemptLine.h"
+#include "FormStatistiques.h"
+#include "LazyWindow.h"
+#include "MessageBox.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ubrin;
+
+namespace {
+
+constexpr qint64 day = 86'400'000;
+// 2026-12-22, noon UTC.
+const qint64 today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 22));
+const qint64 noon = today * day + 12 * 3'600'000;
+
+QByteArray line(qint64 utcMs, const char *outcome, const char *delay)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
+    return history::isoWithOffset(when) + ',' + outcome + ',' + delay + ",Rapide,12,3.000,test\n";
+}
+
+QString valueOf(QWidget &window, const char16_t *name)
+{
+    auto *label = window.findChild<QLabel *>(QString::fromUtf16(name));
+    return label ? label->text() : QStringLiteral("(none)");
+}
+
+} // namespace
+
+class FormStatistiquesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        m_path = m_dir.filePath(QStringLiteral("attempts.csv"));
+        m_bytes = QByteArray(history::headerLine) + '\n' +
+                  line(noon - 3 * day, "reaction", "180.000") + // before the session
+                  line(noon - 2 * day, "timeout", "") +
+                  line(noon, "reaction", "250.000") + // the session starts here
+                  line(noon + 1000, "false_start", "") + line(noon + 2000, "reaction", "300.500") +
+                  line(noon + 3000, "reaction", "60.000") + "2026-12-22T12:00:04.000Z,abandon\n" +
+                  "2026-12-22T12:00:0";
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(m_bytes);
+    }
+    void init()
+    {
+        m_messages.clear();
+        setMessageBoxHandlerForTesting([this](const QString &text) { m_messages.append(text); });
+    }
+    void cleanup() { setMessageBoxHandlerForTesting(nullptr); }
+
+    void showsTheFiguresAndBothCharts()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(
+                &main, {.path = m_path, .sessionStartMs = noon, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Statistiques : Ubrin Test"));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!main.isEnabled());
+
+        QCOMPARE(valueOf(window, u"session_reactions"), QStringLiteral("3"));
+        QCOMPARE(valueOf(window, u"session_falseStarts"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"session_timeouts"), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, u"session_anticipations"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"session_best"), QStringLiteral("250,0 ms"));
+        QCOMPARE(valueOf(window, u"session_median"), QStringLiteral("275,3 ms"));
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("4"));
+        QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("180,0 ms"));
+        QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("250,0 ms"));
+        QVERIFY(
+            valueOf(window, u"note").contains(QStringLiteral("Lignes illisibles ignorées : 2")));
+
+        auto *histogram = window.findChild<QChartView *>(QStringLiteral("histogramme"));
+        QVERIFY(histogram);
+        auto *bars = qobject_cast<QBarSeries *>(histogram->chart()->series().value(0));
+        QVERIFY(bars);
+        QBarSet *set = bars->barSets().value(0);
+        QCOMPARE(set->count(), 101);
+        QCOMPARE(set->at(6), 1.0);  // 60 ms
+        QCOMPARE(set->at(18), 1.0); // 180 ms
+        QCOMPARE(set->at(25), 1.0);
+        QCOMPARE(set->at(30), 1.0);
+        auto *daily = window.findChild<QChartView *>(QStringLiteral("medianeParJour"));
+        QVERIFY(daily);
+        auto *medians = qobject_cast<QLineSeries *>(daily->chart()->series().value(0));
+        QVERIFY(medians);
+        QCOMPARE(medians->count(), 2);
+        QCOMPARE(medians->at(1).y(), 275.25);
+
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!lazy.isLoaded());
+        QVERIFY(main.isEnabled());
+    }
+
+    void okClosesIt()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy(
+            [&] { return new FormStatistiques(&main, {.path = m_path}); });
+        lazy.show().findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        QVERIFY(!lazy.isLoaded());
+        QVERIFY(main.isEnabled());
+    }
+
+    void exportsACopy_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("where the user chose") << "copie.csv" << true << 0;
+        QTest::newRow("cancelled") << "" << false << 0;
+        QTest::newRow("a folder that does not exist") << "nulle/part/copie.csv" << false << 1;
+    }
+    void exportsACopy()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, written);
+        QFETCH(int, messages);
+        const QString chosen = target.isEmpty() ? QString() : m_dir.filePath(target);
+        QString suggested;
+        FormStatistiques window(nullptr,
+                                {.path = m_path, .exportTarget = [&](QWidget *, const QString &s) {
+                                     suggested = s;
+                                     return chosen;
+                                 }});
+        window.Form_Load();
+        window.findChild<QPushButton *>(QStringLiteral("exporter"))->click();
+        QVERIFY(suggested.endsWith(QStringLiteral(".csv")));
+        QCOMPARE(QFile::exists(chosen), written);
+        if (written) {
+            QFile copy(chosen);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), m_bytes);
+            QFile::remove(chosen);
+        }
+        QCOMPARE(m_messages.size(), messages);
+    }
+
+    void noHistoryYet()
+    {
+        FormStatistiques window(nullptr, {.path = m_dir.filePath(QStringLiteral("none.csv"))});
+        window.Form_Load();
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("—"));
+        QCOMPARE(window.report().all.attempts(), 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QByteArray m_bytes;
+    QStringList m_messages;
+};
+
+QTEST_MAIN(FormStatistiquesTest)
+#include "tst_formstatistiques.moc"
