@@ -20,11 +20,16 @@ import traceback
 from .desktop import Desktop, SetupError
 from .monitor import Listener
 from .program import Program
-from .scenarios import SCENARIOS
+from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
+from .scenarios import SCENARIOS as BASIC_SCENARIOS
 from .xwin import Display
+
+SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS}
 
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
+# Those that wait for more than one beep.
+LONG_SCENARIO_BUDGET = {"statistics": 100}
 
 
 class Context:
@@ -74,7 +79,7 @@ class ScenarioTimeout(Exception):
 
 
 def on_alarm(signum, frame):
-    raise ScenarioTimeout(f"scenario not done within {SCENARIO_BUDGET} s")
+    raise ScenarioTimeout("scenario not done within its time budget")
 
 
 def on_terminate(signum, frame):
@@ -88,7 +93,7 @@ def run(name, args):
     for old in glob.glob(os.path.join(args.out, "screenshots", name + "-*.png")):
         os.remove(old)
     began = time.monotonic()
-    signal.alarm(SCENARIO_BUDGET)
+    signal.alarm(LONG_SCENARIO_BUDGET.get(name, SCENARIO_BUDGET))
     ctx = None
     try:
         with Desktop(args.pulse_session, logs) as desktop:

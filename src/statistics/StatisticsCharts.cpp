@@ -6,10 +6,9 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
-#include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QLineSeries>
-#include <QScatterSeries>
+#include <QLocale>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -28,7 +27,8 @@ QChart *plainChart(const QString &title, const QFont &font)
     chart->setTitleFont(titleFont);
     chart->legend()->setFont(font);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 2, 4, 2));
+    // Room on the right for the last label, centred on the axis' end.
+    chart->setMargins(QMargins(4, 2, 18, 2));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
     // No animation: the window is painted once, at once.
@@ -92,7 +92,8 @@ QChart *histogramChart(const history::Histogram &histogram, const QFont &font)
     for (int i = 0; i < binCount; i += every) {
         x->append(QString::number(static_cast<int>(i * histogram.binMs)), i - 0.5);
     }
-    x->append(QStringLiteral("≥ %1").arg(static_cast<int>(histogram.limitMs)), binCount - 0.5);
+    // The overflow bar, named by where it starts.
+    x->append(QStringLiteral("≥ %1").arg(static_cast<int>(histogram.limitMs)), binCount);
     x->setRange(-0.5, binCount + 0.5);
     styleAxis(x, QStringLiteral("Temps de réaction (ms)"), font);
     chart->addAxis(x, Qt::AlignBottom);
@@ -111,37 +112,44 @@ QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 tod
 {
     QChart *chart =
         plainChart(QStringLiteral("Médiane par jour (%1 derniers jours)").arg(dayCount), font);
+    // Day i of the window stands at x = i, the first day at 0 and today at dayCount - 1: the
+    // counts as bars, the medians as a line over them.
+    const qint64 first = today - dayCount + 1;
+    auto *counts = new QBarSet(QStringLiteral("Réactions du jour"));
+    for (int i = 0; i < dayCount; ++i) {
+        counts->append(0);
+    }
     auto *median = new QLineSeries;
     median->setName(QStringLiteral("Médiane (ms)"));
     median->setPointsVisible(true);
-    auto *count = new QScatterSeries;
-    count->setName(QStringLiteral("Réactions du jour"));
-    count->setMarkerSize(7);
     qreal slowest = 0;
     qreal most = 0;
-    const auto msOfDay = [](qint64 day) {
-        // Noon, so that the point sits in the middle of its day whatever the time zone.
-        return static_cast<qreal>(
-            QDateTime(history::dateOfDay(day), QTime(12, 0)).toMSecsSinceEpoch());
-    };
     for (const history::DayFigure &day : days) {
-        median->append(msOfDay(day.day), day.medianMs);
-        count->append(msOfDay(day.day), static_cast<qreal>(day.count));
+        const auto i = static_cast<int>(day.day - first);
+        if (i < 0 || i >= dayCount) {
+            continue;
+        }
+        counts->replace(i, static_cast<qreal>(day.count));
+        median->append(i, day.medianMs);
         slowest = std::max(slowest, day.medianMs);
         most = std::max(most, static_cast<qreal>(day.count));
     }
+    auto *bars = new QBarSeries;
+    bars->setBarWidth(0.8);
+    bars->append(counts);
+    chart->addSeries(bars);
     chart->addSeries(median);
-    chart->addSeries(count);
 
-    auto *x = new QDateTimeAxis;
-    x->setFormat(QStringLiteral("dd/MM"));
-    x->setTickCount(7);
-    x->setRange(QDateTime(history::dateOfDay(today - dayCount + 1), QTime(0, 0)),
-                QDateTime(history::dateOfDay(today + 1), QTime(0, 0)));
+    auto *x = new QCategoryAxis;
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int i = (dayCount - 1) % 15; i < dayCount; i += 15) {
+        x->append(QLocale().toString(history::dateOfDay(first + i), QStringLiteral("dd/MM")), i);
+    }
+    x->setRange(-0.5, dayCount - 0.5);
     styleAxis(x, QStringLiteral("Jour"), font);
     chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
     median->attachAxis(x);
-    count->attachAxis(x);
 
     auto *ms = new QValueAxis;
     valueAxis(ms, slowest);
@@ -153,7 +161,7 @@ QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 tod
     valueAxis(n, most);
     styleAxis(n, QStringLiteral("Réactions"), font);
     chart->addAxis(n, Qt::AlignRight);
-    count->attachAxis(n);
+    bars->attachAxis(n);
     return chart;
 }
 

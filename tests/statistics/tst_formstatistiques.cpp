@@ -101,10 +101,23 @@ private slots:
         QCOMPARE(set->at(30), 1.0);
         auto *daily = window.findChild<QChartView *>(QStringLiteral("medianeParJour"));
         QVERIFY(daily);
-        auto *medians = qobject_cast<QLineSeries *>(daily->chart()->series().value(0));
-        QVERIFY(medians);
+        QLineSeries *medians = nullptr;
+        QBarSet *counts = nullptr;
+        for (QAbstractSeries *series : daily->chart()->series()) {
+            if (auto *line = qobject_cast<QLineSeries *>(series)) {
+                medians = line;
+            } else if (auto *perDay = qobject_cast<QBarSeries *>(series)) {
+                counts = perDay->barSets().value(0);
+            }
+        }
+        QVERIFY(medians && counts);
+        // Three days ago, and today (the session's two reactions of 100 ms and more).
         QCOMPARE(medians->count(), 2);
-        QCOMPARE(medians->at(1).y(), 275.25);
+        QCOMPARE(medians->at(0), QPointF(86, 180));
+        QCOMPARE(medians->at(1), QPointF(89, 275.25));
+        QCOMPARE(counts->count(), 90);
+        QCOMPARE(counts->at(89), 2.0);
+        QCOMPARE(counts->at(88), 0.0);
 
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!lazy.isLoaded());
