@@ -1,8 +1,11 @@
 #include "AttemptLine.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ubrin::history {
@@ -45,10 +48,43 @@ bool digits(std::string_view s, std::size_t pos, std::size_t count, int &value)
     return true;
 }
 
+/// The decimals the program writes, "245.250": read exactly as from_chars would, without it.
+bool parsePlainDecimal(std::string_view s, double &value)
+{
+    std::uint64_t digitsValue = 0;
+    int digitCount = 0;
+    int decimals = -1;
+    for (const char c : s) {
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++digitCount > 15) {
+            return false;
+        }
+        digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(c - '0');
+        if (decimals >= 0) {
+            ++decimals;
+        }
+    }
+    if (digitCount == 0) {
+        return false;
+    }
+    constexpr std::array<double, 16> powers{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Both are exact doubles, so the quotient is the correctly rounded value of the text.
+    value =
+        static_cast<double>(digitsValue) / powers[static_cast<std::size_t>(std::max(decimals, 0))];
+    return true;
+}
+
 bool parseNumber(std::string_view s, double &value)
 {
     if (s.empty()) {
         return false;
+    }
+    if (parsePlainDecimal(s, value)) {
+        return true;
     }
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     return error == std::errc() && end == s.data() + s.size() && std::isfinite(value);
@@ -96,6 +132,7 @@ constexpr std::size_t columnCount = 7;
 bool splitFields(std::string_view line, std::array<std::string_view, columnCount> &fields,
                  std::array<std::string, columnCount> &scratch)
 {
+
     std::size_t pos = 0;
     std::size_t count = 0;
     std::string extra;
@@ -278,7 +315,8 @@ std::optional<Attempt> parseAttemptLine(QByteArrayView line, std::string &sound)
         text.remove_suffix(1);
     }
     std::array<std::string_view, columnCount> f;
-    std::array<std::string, columnCount> scratch;
+    // Kept from line to line: most lines need no unquoting, and none needs a new buffer.
+    thread_local std::array<std::string, columnCount> scratch;
     if (!splitFields(text, f, scratch)) {
         return std::nullopt;
     }

@@ -30,7 +30,8 @@ inline constexpr qsizetype maxHistoryLines = 1'000'000;
 
 /// Reads the last maxLines lines of the file at path; the header and empty lines are passed
 /// over, lines that are no attempt are skipped and counted. Reads in blocks, so memory grows
-/// with the attempts kept, not with the file.
+/// with the attempts kept, not with the file; a long history is read by a few threads at once,
+/// each its own stretch of lines.
 History readHistory(const QString &path, qsizetype maxLines = maxHistoryLines);
 
 } // namespace ubrin::history

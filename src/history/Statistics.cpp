@@ -1,6 +1,7 @@
 #include "Statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ubrin::history {
@@ -10,6 +11,31 @@ namespace {
 bool counts(const Attempt &a)
 {
     return a.outcome == Outcome::Reaction && a.delayMs >= anticipationMs;
+}
+
+/// The same as quantile() over values sorted, for each of ps in ascending order, but values are
+/// only partly reordered: each rank is selected among those above the one before.
+template <std::size_t N>
+std::array<double, N> selectedQuantiles(std::vector<double> &values,
+                                        const std::array<double, N> &ps)
+{
+    std::array<double, N> result{};
+    auto from = values.begin();
+    for (std::size_t i = 0; i < N; ++i) {
+        const double rank = std::clamp(ps[i], 0.0, 1.0) * static_cast<double>(values.size() - 1);
+        const auto below = static_cast<std::size_t>(std::floor(rank));
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>(below);
+        if (at >= from) {
+            std::nth_element(from, at, values.end());
+            from = at + 1;
+        }
+        const double low = *at;
+        // Everything after the selected rank is no smaller: the next rank is the least of them.
+        const double high =
+            below + 1 < values.size() ? *std::min_element(at + 1, values.end()) : low;
+        result[i] = low + (high - low) * (rank - static_cast<double>(below));
+    }
+    return result;
 }
 
 } // namespace
@@ -55,18 +81,19 @@ Figures figuresOf(std::span<const Attempt> attempts, qint64 sinceMs)
     if (delays.empty()) {
         return f;
     }
-    std::sort(delays.begin(), delays.end());
     const double n = static_cast<double>(delays.size());
     double sum = 0.0;
     for (const double d : delays) {
         sum += d;
     }
     const double mean = sum / n;
-    f.best = delays.front();
-    f.median = quantile(delays, 0.5);
+    f.best = *std::min_element(delays.begin(), delays.end());
     f.mean = mean;
-    f.p10 = quantile(delays, 0.1);
-    f.p90 = quantile(delays, 0.9);
+    // A million reactions: selecting the ranks is several times cheaper than sorting them all.
+    const auto [p10, median, p90] = selectedQuantiles(delays, std::array{0.1, 0.5, 0.9});
+    f.p10 = p10;
+    f.median = median;
+    f.p90 = p90;
     if (delays.size() > 1) {
         // Two passes: the deviations from the mean, not sums of squares, keep the precision.
         double squares = 0.0;
@@ -102,37 +129,24 @@ Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double li
 std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days)
 {
     const qint64 first = today - days + 1;
-    struct DayDelay
-    {
-        qint64 day;
-        double delayMs;
-        bool operator<(const DayDelay &o) const
-        {
-            return day != o.day ? day < o.day : delayMs < o.delayMs;
-        }
-    };
-    std::vector<DayDelay> picked;
+    std::vector<std::vector<double>> perDay(static_cast<std::size_t>(std::max(days, 0)));
     for (const Attempt &a : attempts) {
         if (!counts(a)) {
             continue;
         }
         const qint64 day = a.localDay();
         if (day >= first && day <= today) {
-            picked.push_back({day, a.delayMs});
+            perDay[static_cast<std::size_t>(day - first)].push_back(a.delayMs);
         }
     }
-    std::sort(picked.begin(), picked.end());
     std::vector<DayFigure> result;
-    std::vector<double> delays;
-    for (std::size_t i = 0; i < picked.size();) {
-        std::size_t j = i;
-        delays.clear();
-        while (j < picked.size() && picked[j].day == picked[i].day) {
-            delays.push_back(picked[j].delayMs);
-            ++j;
+    for (std::size_t i = 0; i < perDay.size(); ++i) {
+        std::vector<double> &delays = perDay[i];
+        if (!delays.empty()) {
+            result.push_back({first + static_cast<qint64>(i),
+                              selectedQuantiles(delays, std::array{0.5})[0],
+                              static_cast<qsizetype>(delays.size())});
         }
-        result.push_back({picked[i].day, quantile(delays, 0.5), qsizetype(delays.size())});
-        i = j;
     }
     return result;
 }

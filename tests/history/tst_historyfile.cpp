@@ -175,6 +175,49 @@ private slots:
         QCOMPARE(h.skippedLines, 1);
     }
 
+    // A long history is read in stretches side by side: nothing lost, doubled or reordered at
+    // their seams, and the sounds named alike whichever stretch met them first.
+    void longHistoryReadInStretches()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        constexpr int count = 230'000;
+        QByteArray bytes = header;
+        bytes.reserve(count * 80);
+        AttemptEntry e = entry();
+        for (int i = 0; i < count; ++i) {
+            e.delayMs = i;
+            e.sound = i < count / 2 ? QStringLiteral("A") : QStringLiteral("B");
+            if (i % 50'000 == 7) {
+                bytes += "not an attempt\n";
+                e.sound = QStringLiteral("C");
+            }
+            bytes += formatAttemptLine(e);
+        }
+        writeAll(path, bytes + "2026-12-22T07:0");
+        const History h = readHistory(path, count + 4);
+        QCOMPARE(h.attempts.size(), std::size_t(count - 1));
+        QCOMPARE(h.skippedLines, 5 + 1);
+        QVERIFY(h.cutLastLine);
+        QCOMPARE(h.sounds.size(), std::size_t(3));
+        // Of the header, five bad lines and the attempts, the last count + 4 leave out the header
+        // and the first attempt.
+        for (std::size_t i = 0; i < h.attempts.size(); ++i) {
+            const Attempt &a = h.attempts[i];
+            const int n = static_cast<int>(i) + 1;
+            if (a.delayMs != n) {
+                QFAIL(qPrintable(QStringLiteral("attempt %1 holds %2").arg(n).arg(a.delayMs)));
+            }
+            const QString expected = n % 50'000 == 7 ? QStringLiteral("C")
+                                     : n < count / 2 ? QStringLiteral("A")
+                                                     : QStringLiteral("B");
+            if (h.sounds.at(a.sound) != expected) {
+                QFAIL(qPrintable(
+                    QStringLiteral("attempt %1 played by %2").arg(n).arg(h.sounds.at(a.sound))));
+            }
+        }
+    }
+
     void missingAndEmptyHistories()
     {
         QTemporaryDir dir;
