@@ -17,7 +17,7 @@ import sys
 import time
 import traceback
 
-from . import analysis, lanes, report
+from . import analysis, history, lanes, report
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 DELAYS_MS = (150, 300)
@@ -94,6 +94,12 @@ def main():
     jobs.append(("qtimer-coarse", lanes.qtimer_lane, "coarse", waits))
     jobs.append(("qtimer-precise", lanes.qtimer_lane, "precise", waits))
     raw.update(run_parallel(jobs, tools, out, workers))
+    print("bench: the history of attempts, 1,000,000 on file", flush=True)
+    try:
+        raw["history"] = history.run(build)
+    except Exception:  # its failure must not cost the lanes' figures
+        print(f"  [history] FAILED\n{traceback.format_exc()}", flush=True)
+        raw["history"] = None
     took = time.monotonic() - began
 
     figures = analysis.figures(raw, DELAYS_MS)
@@ -102,6 +108,7 @@ def main():
     when = datetime.datetime.now()
     table = report.render(figures, machine, command, when, took, workers, args.cpu_seconds,
                           "e2e")
+    table += "\n".join(history.render(raw["history"])) + "\n"
     print(table)
     os.makedirs(args.results, exist_ok=True)
     stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))

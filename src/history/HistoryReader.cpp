@@ -17,7 +17,7 @@ constexpr qint64 blockSize = 1 << 20;
 constexpr QByteArrayView header(headerLine, sizeof(headerLine) - 1);
 // Below this many lines one thread reads faster than several start.
 constexpr qsizetype linesPerThreadAtLeast = 50'000;
-constexpr unsigned mostThreads = 4;
+constexpr unsigned mostThreads = 8;
 // The backward scan notes where every this many lines begin, to split the reading.
 constexpr qsizetype markEvery = 16'384;
 
@@ -69,8 +69,9 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
     return span;
 }
 
-/// Reads the lines of one stretch of the file into its slice of the attempts.
-class StretchReader
+/// Reads the lines of one stretch of the file into its slice of the attempts. Each reader has
+/// cache lines of its own: its counters change at every line, beside the other threads'.
+class alignas(64) StretchReader
 {
 public:
     StretchReader(Attempt *out, qsizetype room) : m_out(out), m_room(room) {}

@@ -2,15 +2,22 @@
 
 #include <QDateTime>
 
+#include <future>
+
 namespace ubrin::history {
 
 StatsReport reportOf(const History &history, qint64 sessionStartMs, qint64 today)
 {
     StatsReport report;
-    report.session = figuresOf(history.attempts, sessionStartMs);
+    // Every attempt's figures take the longest: the rest is worked out beside them.
+    auto rest = std::async(
+        history.attempts.size() > 100'000 ? std::launch::async : std::launch::deferred, [&] {
+            report.session = figuresOf(history.attempts, sessionStartMs);
+            report.histogram = histogramOf(history.attempts);
+            report.days = dailyMedians(history.attempts, today);
+        });
     report.all = figuresOf(history.attempts);
-    report.histogram = histogramOf(history.attempts);
-    report.days = dailyMedians(history.attempts, today);
+    rest.get();
     report.skippedLines = history.skippedLines;
     return report;
 }
