@@ -139,8 +139,9 @@ def scenario_statistics(ctx):
 
     def figure(label):
         for line in text.splitlines():
-            if line.strip().startswith(label + ":"):
-                return line.split(":", 1)[1].strip()
+            name, colon, value = line.strip().partition(" :")
+            if colon and name == label:
+                return value.strip()
         return None
     ctx.expect(text.startswith("Historique : "), f"--stats printed {text[:80]!r}")
     ctx.expect(figure("Réactions") == "2", f"--stats: Réactions {figure('Réactions')!r}")

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -41,11 +42,23 @@ QString toneName(const ToneOutput &tone)
     return QStringLiteral("autre");
 }
 
-/// Shows message once no modal window is up, so that it never comes between the press and the
-/// controller's own message, nor runs inside the wait.
-void tellWhenIdle(const QString &message)
+/// Whether the user is busy with a message, a menu or a secondary window (the main window is
+/// disabled while one is up, the record entry dialog included).
+bool userIsBusy()
 {
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        return true;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *w) { return w->isVisible() && !w->isEnabled(); });
+}
+
+/// Shows message once the user is free, so that it never comes between the press and the
+/// controller's own message, nor over the record entry.
+void tellWhenIdle(const QString &message)
+{
+    if (userIsBusy()) {
         QTimer::singleShot(250, qApp, [message] { tellWhenIdle(message); });
         return;
     }

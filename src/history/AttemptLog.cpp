@@ -14,9 +14,26 @@ namespace ubrin::history {
 
 namespace {
 
+/// Why a write failed, in French for the usual reasons; the system's words for the others.
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("accès refusé");
+    case EROFS:
+        return QStringLiteral("disque en lecture seule");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("disque plein");
+    case EISDIR:
+        return QStringLiteral("c'est un dossier");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("dossier introuvable");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 /// Closes the descriptor on every path out.

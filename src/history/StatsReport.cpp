@@ -65,8 +65,9 @@ QString reportText(const StatsReport &report, const QString &path, const QLocale
     QString text = QStringLiteral("Historique : ") + path + u'\n';
     text += QStringLiteral("Tous les essais : %1\n").arg(report.all.attempts());
     for (const FigureLine &line : figureLines(report.all, locale)) {
-        text += QStringLiteral("  ") + QString(line.label + u':').leftJustified(30) + u' ' +
-                line.value + u'\n';
+        text += QStringLiteral("  ") +
+                QString(line.label + QStringLiteral(" :")).leftJustified(32) + u' ' + line.value +
+                u'\n';
     }
     text += QStringLiteral("Les temps sont ceux des réactions de 100 ms et plus.\n");
     if (report.skippedLines > 0) {

@@ -263,8 +263,7 @@ private slots:
         const AttemptLog log(dir.filePath(QStringLiteral("attempts.csv")));
         const auto failure = log.append(entry());
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(failure);
-        QVERIFY(!failure->isEmpty());
+        QCOMPARE(failure, QStringLiteral("accès refusé"));
     }
 
     void appendToAFullDisk()
@@ -273,7 +272,7 @@ private slots:
             QSKIP("no /dev/full here");
         }
         const auto failure = AttemptLog(QStringLiteral("/dev/full")).append(entry());
-        QVERIFY(failure);
+        QCOMPARE(failure, QStringLiteral("disque plein"));
     }
 
     void historyOfAnotherTimeZone()
