@@ -14,7 +14,7 @@ namespace ubrin::history {
 namespace {
 
 constexpr qint64 blockSize = 1 << 20;
-constexpr QByteArrayView header(headerLine, sizeof(headerLine) - 1);
+const QByteArrayView header(headerLine, sizeof(headerLine) - 1);
 // Below this many lines one thread reads faster than several start.
 constexpr qsizetype linesPerThreadAtLeast = 50'000;
 constexpr unsigned mostThreads = 8;
