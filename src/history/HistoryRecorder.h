@@ -24,7 +24,7 @@ public:
         std::function<QString()> soundName;
         /// Told once, in French, why the history cannot be written.
         std::function<void(const QString &message)> unwritable;
-        /// Watches the reaction's steps too; the program watches nothing.
+        /// Watches the reaction's steps too (a benchmark's probes); null for none.
         ReactionObserver *next = nullptr;
         /// The local time of the end of an attempt; the system's clock unless replaced.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

@@ -26,8 +26,9 @@ struct AttemptEnd
 };
 
 /// Watches one reaction as it happens, without taking part in it: the wait drawn, each pass of
-/// the wait loop, the tone's start and the press that stops the test. The program itself needs
-/// none of it, so every step does nothing unless a watcher (a benchmark) overrides it.
+/// the wait loop, the tone's start, the press that stops the test and the attempt's end. Every
+/// step does nothing unless a watcher overrides it: the program's keeps the history of attempts,
+/// a benchmark's times the steps.
 class ReactionObserver
 {
 public:
