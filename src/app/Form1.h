@@ -48,7 +48,7 @@ public:
         RecordEntry *recordEntry = nullptr;
         /// The single-instance test; null skips it.
         SingleInstance *instance = nullptr;
-        /// Told of each step of a reaction and of each attempt's end; null watches nothing.
+        /// Told of each step of a reaction and of each attempt's end; by default nobody is.
         ReactionObserver &observer = noReactionObserver();
         /// The history the statistics window reads; empty for the user's data folder.
         QString historyPath = {};

@@ -29,7 +29,7 @@ public:
         ToneOutput &tone;
         RecordsAccess &records;
         const WaitRangeOptions &options;
-        /// Told of each step of a reaction and of each attempt's end; null watches nothing.
+        /// Told of each step of a reaction and of each attempt's end; by default nobody is.
         ReactionObserver &observer = noReactionObserver();
     };
 
