@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "DesignFonts.h"
+#include "DisplayChoice.h"
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "MessageBox.h"
@@ -10,8 +11,10 @@
 #include "RandomSource.h"
 #include "ReactionObserver.h"
 #include "RecordEntry.h"
+#include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "StatsReport.h"
+#include "ToneFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -183,8 +186,15 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     if (const auto status = answerCommandLine(argc, argv)) {
         std::exit(*status);
     }
+    // Said before the toolkit starts: without a display it would abort with advice to reinstall.
+    if (!applyDisplayChoice(chooseDisplay(currentDisplaySession(argc, argv)))) {
+        std::fputs(noDisplayMessage, stderr);
+        std::exit(1);
+    }
 
     QApplication app(argc, argv);
+    // From here, the end of the session ends the program as closing its window does.
+    SessionEnd sessionEnd;
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(reinterpret_cast<const char *>(build::appIdUtf8)));
     // Every window is laid out for this font, message boxes and the name dialog included.
@@ -195,6 +205,9 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
 
     ProgramParts parts(std::move(choices));
     Form1 window(parts.forWindow(&instance));
+    // Built by the window's start-up (which ends the program when it cannot): every end from
+    // now on deletes it, the session's end included.
+    atProgramEnd([] { deleteToneFile(); });
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();

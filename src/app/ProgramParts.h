@@ -60,8 +60,10 @@ private:
 };
 
 /// Runs the program as a user starts it: the command line (--help, --version and --stats answer
-/// without a display), the application's names and font, one copy at a time, the main window
-/// centred on the screen, the event loop, then the immediate end. Never returns.
+/// without a display), no display (one line, status 1), a Wayland session through XWayland
+/// unless the user chose a platform, the application's names and font, one copy at a time, the
+/// main window centred on the screen, the event loop, then the immediate end, also at the end of
+/// the session (signals, session manager, lost display). Never returns.
 [[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
 
 } // namespace ubrin
