@@ -11,6 +11,7 @@
 #include "RecordsAccess.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
+#include "SteadyLook.h"
 #include "SystemColors.h"
 #include "ToneFile.h"
 #include "ToneOutput.h"
@@ -74,6 +75,8 @@ Form1::Form1(const Parts &parts) : m_parts(parts)
     setWindowIcon(programIcon());
     buildControls();
     buildMenus();
+    // Disabled while a secondary window is open, the window keeps its look.
+    keepLookWhenDisabled(*this);
     adjustSize();
     setFixedSize(size());
 

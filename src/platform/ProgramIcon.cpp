@@ -25,6 +25,13 @@ QIcon programIcon()
     return icon;
 }
 
+QIcon blankIcon()
+{
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 QPixmap winePicture()
 {
     registerIconResources();

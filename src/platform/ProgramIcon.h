@@ -9,6 +9,10 @@ namespace ubrin {
 /// The program's icon, 16 and 48 pixels: a tilted glass of red wine on black.
 QIcon programIcon();
 
+/// A window without an icon: a blank 16-pixel one. Given no icon at all, window managers show
+/// the program's, from its other windows.
+QIcon blankIcon();
+
 /// The same glass as a 48 × 48 picture, for the About window.
 QPixmap winePicture();
 

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QValidator>
 
 namespace ubrin {
@@ -37,6 +36,7 @@ FormInRecor::FormInRecor(QWidget *mainWindow, ConfirmName confirmName)
       m_mainWindow(mainWindow), m_confirmName(std::move(confirmName))
 {
     // No parent: disabling the main window must not disable the dialog with it.
+    setOwner(mainWindow);
     setObjectName(QStringLiteral("FormInRecor"));
     setWindowTitle(QString::fromUtf16(caption));
     setFixedSize(twips(1950), twips(1230));
@@ -79,19 +79,6 @@ void FormInRecor::Command1_Click()
     }
     if (m_confirmName) {
         m_confirmName(m_text1->text());
-    }
-}
-
-void FormInRecor::changeEvent(QEvent *event)
-{
-    FormWindow::changeEvent(event);
-    // OK is the only way out: minimised, the dialog would leave the disabled main window alone on
-    // screen, looking frozen. Some window managers offer the button anyway.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        QTimer::singleShot(0, this, [this] {
-            showNormal();
-            activateWindow();
-        });
     }
 }
 

@@ -36,7 +36,6 @@ public:
 protected:
     /// Only OK leaves the dialog.
     bool acceptsClose() override { return false; }
-    void changeEvent(QEvent *event) override;
     /// Enter anywhere in the dialog presses OK, as in a dialog with a default button.
     void keyPressEvent(QKeyEvent *event) override;
 

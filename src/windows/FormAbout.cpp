@@ -47,11 +47,13 @@ QLabel *centredLabel(const QString &text, QWidget *parent, const char16_t *name)
 } // namespace
 
 FormAbout::FormAbout(QWidget *mainWindow, UrlOpener openUrl, const QString &address)
-    : FormWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : FormWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_openUrl(std::move(openUrl)), m_address(address)
 {
+    // A dialog rather than a plain window: X11 names the owner of dialogs and tool windows only.
     setObjectName(QStringLiteral("FormAbout"));
+    setOwner(mainWindow);
     centreOnFirstShow(mainWindow);
     setWindowTitle(caption);
     setWindowIcon(programIcon());

@@ -1,6 +1,7 @@
 #include "FormAffRecor.h"
 
 #include "DesignFonts.h"
+#include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"
 #include "Twips.h"
@@ -41,8 +42,10 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
       m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("FormAffRecor"));
+    setOwner(mainWindow);
     centreOnFirstShow(mainWindow);
     setWindowTitle(recordsCaption);
+    setWindowIcon(blankIcon());
     setFont(designFont());
     setFixedSize(twips(3735), twips(1965));
 

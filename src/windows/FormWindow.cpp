@@ -4,14 +4,29 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 
 namespace ubrin {
 
+void FormWindow::tellOwner()
+{
+    // Set on every show: changing the window's flags (topmost) builds a new native window.
+    QWindow *own = windowHandle();
+    QWindow *ownerWindow = m_owner ? m_owner->window()->windowHandle() : nullptr;
+    if (own != nullptr && ownerWindow != nullptr && own->transientParent() != ownerWindow) {
+        own->setTransientParent(ownerWindow);
+    }
+}
+
 void FormWindow::showEvent(QShowEvent *event)
 {
-    if (m_centres && !event->spontaneous()) {
-        m_centres = false;
-        centreOnOwner(*this, m_centreOn);
+    if (!event->spontaneous()) {
+        tellOwner();
+        if (m_centres) {
+            m_centres = false;
+            centreOnOwner(*this, m_centreOn);
+        }
     }
     QWidget::showEvent(event);
 }
@@ -25,6 +40,23 @@ void FormWindow::closeEvent(QCloseEvent *event)
     event->accept();
     Form_Unload();
     Q_EMIT unloaded();
+}
+
+void FormWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Some window managers offer minimise whatever the hints say. Minimised, the window would
+    // have no taskbar entry, and the disabled main window would refuse every input and its
+    // close: the program would look frozen.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && isMinimized()) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        });
+    }
 }
 
 } // namespace ubrin

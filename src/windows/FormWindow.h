@@ -7,6 +7,10 @@ namespace ubrin {
 
 /// A secondary window of the program. Its load handler runs when it is first accessed, before it
 /// is shown; closing it runs its unload handler and discards it (see LazyWindow).
+///
+/// It belongs to its owner, the main window, for the window manager: it stays above it, and
+/// a click on the disabled owner cannot bury it. It is never left minimised: a window manager's
+/// minimise is undone at once, since the disabled owner would wait for it out of sight.
 class FormWindow : public QWidget
 {
     Q_OBJECT
@@ -18,11 +22,16 @@ public:
     /// Runs when the window is closed or unloaded.
     virtual void Form_Unload() {}
 
+    /// The window it belongs to, whatever its Qt parent.
+    QWidget *owner() const { return m_owner; }
+
 Q_SIGNALS:
     /// The window has been closed and must be discarded.
     void unloaded();
 
 protected:
+    /// Makes owner the window this one belongs to (WM_TRANSIENT_FOR on X11) from its next show.
+    void setOwner(QWidget *owner) { m_owner = owner; }
     /// Centres the window on owner (or the screen) when it is first shown, not when it is
     /// loaded: windows are often loaded hidden before the main window has its place.
     void centreOnFirstShow(QWidget *owner)
@@ -34,8 +43,12 @@ protected:
     /// Whether a close request from the window manager is accepted.
     virtual bool acceptsClose() { return true; }
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void tellOwner();
+
+    QPointer<QWidget> m_owner;
     QPointer<QWidget> m_centreOn;
     bool m_centres = false;
 };

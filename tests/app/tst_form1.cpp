@@ -251,6 +251,33 @@ private slots:
         QVERIFY(form.isEnabled());
     }
 
+    void disabledWindowKeepsItsLook_data()
+    {
+        QTest::addColumn<bool>("controlsGreyed");
+        QTest::newRow("idle: nothing greyed") << false;
+        QTest::newRow("Start button and top menus greyed by the test") << true;
+    }
+    void disabledWindowKeepsItsLook()
+    {
+        QFETCH(bool, controlsGreyed);
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage idle = form.grab().toImage();
+        if (controlsGreyed) {
+            form.setStartEnabled(false);
+            form.setTopMenusEnabled(false);
+        }
+        const QImage enabled = form.grab().toImage();
+        QCOMPARE(enabled == idle, !controlsGreyed);
+        form.setEnabled(false);
+        const QImage disabled = form.grab().toImage();
+        QVERIFY2(disabled == enabled, "disabling the whole window changed its look");
+        form.setEnabled(true);
+        QVERIFY(form.grab().toImage() == enabled);
+    }
+
     void recordsWindowShowsTheFile()
     {
         QFile::remove(QStringLiteral("UbrinDta"));
