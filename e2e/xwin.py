@@ -47,6 +47,50 @@ class Display:
             return None
         return re.sub(r"\\(.)", r"\1", match.group(1))
 
+    def prop(self, window, name):
+        """The value part of an xprop line, or None when the property is not set."""
+        out = self._run(["xprop", "-id", str(window), name], check=False).stdout.decode(
+            "utf-8", errors="replace")
+        if "not found" in out or "=" not in out:
+            return None
+        return out.split("=", 1)[1].strip()
+
+    def numbers(self, window, name):
+        """An integer list property (hexadecimal or decimal), or None when not set."""
+        value = self.prop(window, name)
+        return None if value is None else [int(v, 0) for v in value.split(",")]
+
+    def transient_for(self, window):
+        value = self.prop(window, "WM_TRANSIENT_FOR")
+        match = re.search(r"0x[0-9a-f]+", value or "")
+        return int(match.group(0), 16) if match else None
+
+    def net_wm_state(self, window):
+        value = self.prop(window, "_NET_WM_STATE")
+        return [] if not value else [atom.strip() for atom in value.split(",")]
+
+    def viewable(self, window):
+        out = self._run(["xwininfo", "-id", str(window)], check=False).stdout
+        return b"Map State: IsViewable" in out
+
+    def stacking(self):
+        """Managed windows, bottom first."""
+        out = self._run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout.decode()
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def frame_extents(self, window):
+        """The window manager's frame around the window: left, right, top, bottom."""
+        return self.numbers(window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+
+    def screen_size(self):
+        out = self._run(["xwininfo", "-root"]).stdout.decode()
+        return (int(re.search(r"Width:\s+(\d+)", out).group(1)),
+                int(re.search(r"Height:\s+(\d+)", out).group(1)))
+
+    def minimise(self, window):
+        """Asks the window manager to minimise the window, as its title bar button does."""
+        self._run(["xdotool", "windowminimize", str(window)], check=False)
+
     def geometry(self, window):
         out = self._run(["xwininfo", "-id", str(window)]).stdout.decode()
 

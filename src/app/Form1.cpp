@@ -263,6 +263,10 @@ int Form1::virtualKeyOf(int qtKey)
 
 bool Form1::handleKey(QKeyEvent *event)
 {
+    // A disabled window takes no keys, whatever widget the toolkit still hands them to.
+    if (!isEnabled()) {
+        return true;
+    }
     const TimePoint pressedAt = m_parts.clock.now();
     m_controller->Form_KeyDown(virtualKeyOf(event->key()));
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

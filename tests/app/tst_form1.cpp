@@ -274,6 +274,14 @@ private slots:
         form.setEnabled(false);
         const QImage disabled = form.grab().toImage();
         QVERIFY2(disabled == enabled, "disabling the whole window changed its look");
+        // ...and takes no input: no key, no press on the Start button, no F1.
+        auto *button = child<QPushButton>(form, u"Command1");
+        const QString caption = button->text();
+        QTest::keyClick(button, Qt::Key_A);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_F1);
+        QCOMPARE(button->text(), caption);
+        QVERIFY(!form.recordsWindow().loaded() || !form.recordsWindow().loaded()->isVisible());
         form.setEnabled(true);
         QVERIFY(form.grab().toImage() == enabled);
     }
