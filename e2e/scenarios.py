@@ -288,6 +288,149 @@ def scenario_windows(ctx):
     ctx.docs_shot("about-history", about)
 
 
+# _MOTIF_WM_HINTS: flags, functions, decorations. Functions and decorations count only when
+# their flag is set; "all" in either turns the meaning of the other bits round.
+MWM_FUNCTIONS, MWM_DECORATIONS = 0x1, 0x2
+MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x1, 0x8, 0x10
+MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x1, 0x20, 0x40
+LOCK_FILE = "ubrin-test.lock"
+
+
+def lock_path(ctx):
+    return os.path.join(ctx.desktop.runtime, LOCK_FILE)
+
+
+def open_about(ctx, program):
+    program.activate()
+    ctx.display.key("alt+question")
+    ctx.display.key("p")
+    return program.wait_other_window(5, ABOUT_TITLE)
+
+
+def open_records(ctx, program):
+    program.activate()
+    ctx.display.key("alt+r")
+    return program.wait_other_window(5, RECORDS_TITLE)
+
+
+def open_help(ctx, program):
+    program.activate()
+    ctx.display.key("F1")
+    return program.wait_other_window(5, HELP_TITLE)
+
+
+def open_name_dialog(ctx, program, ear):
+    """A first time always beats the default records: the name dialog opens."""
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    onset = ear.wait_beep(pressed, LONGEST_WAIT)
+    assert onset is not None, "no beep reached the sound server"
+    ctx.display.key("b")
+    return program.wait_other_window(5, RECORD_DIALOG_TITLE)
+
+
+def visible_point_of(ctx, window, cover):
+    """A point of window's frame that cover's frame leaves visible, or None."""
+    def frame(w):
+        g = ctx.display.geometry(w)
+        left, right, top, bottom = ctx.display.frame_extents(w)
+        return g.x - left, g.y - top, g.width + left + right, g.height + top + bottom
+    x, y, w, h = frame(window)
+    cx, cy, cw, ch = frame(cover)
+    for px in range(x + 2, x + w - 2, 3):
+        for py in range(y + h // 2, y + h - 2, 3):
+            if not (cx <= px < cx + cw and cy <= py < cy + ch):
+                return px, py
+    return None
+
+
+def check_owned_window(ctx, program, window, what):
+    """Belongs to the main window, offers no minimise or maximise, and comes back if minimised
+    all the same; a click on the disabled main window leaves it on top."""
+    display = ctx.display
+    owner = display.transient_for(window)
+    ctx.expect(owner == program.main_window,
+               f"{what}: WM_TRANSIENT_FOR {owner}, not the main window {program.main_window}")
+    flags, functions, decorations = (display.numbers(window, "_MOTIF_WM_HINTS") or [0, 0, 0])[:3]
+    ctx.expect(flags & MWM_FUNCTIONS and
+               not functions & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+               f"{what}: Motif functions {functions:#x} allow minimise or maximise")
+    ctx.expect(flags & MWM_DECORATIONS and
+               not decorations & (MWM_DECOR_ALL | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE),
+               f"{what}: Motif decorations {decorations:#x} ask for minimise or maximise buttons")
+
+    point = visible_point_of(ctx, program.main_window, window)
+    if point is None:
+        ctx.note(f"{what} covers the main window: no click on it")
+    else:
+        display.click_at(*point)
+        time.sleep(0.3)
+        stack = display.stacking()
+        ctx.expect(stack.index(window) > stack.index(program.main_window),
+                   f"{what}: a click on the disabled main window raised it above")
+
+    display.minimise(window)
+    try:
+        wait_until(lambda: "_NET_WM_STATE_HIDDEN" in display.net_wm_state(window), 1, 0.01,
+                   "the window manager's minimise")
+    except TimeoutError:
+        pass  # undone before it could be seen
+    back = wait_until(lambda: display.viewable(window) and
+                      "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(window), 3, 0.02,
+                      f"{what} back from minimised")
+    ctx.expect(bool(back), f"{what} stayed minimised")
+
+
+def scenario_owned_windows(ctx):
+    """Records, help, About and the name dialog belong to the main window and cannot be lost."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    display = ctx.display
+    for what, opener in (("the records window", open_records), ("the help", open_help),
+                         ("the About window", open_about)):
+        window = opener(ctx, program)
+        check_owned_window(ctx, program, window, what)
+        display.activate(window)
+        display.key("alt+F4")
+        program.wait_gone(window, 3)
+
+    program.activate()
+    dialog = open_name_dialog(ctx, program, ear)
+    check_owned_window(ctx, program, dialog, "the name dialog")
+    display.activate(dialog)
+    display.type_text(NAME)
+    display.key("Return")
+    program.wait_gone(dialog, 5)
+    ctx.expect(program.running(), "the program ended")
+
+
+def check_clean_end(ctx, program, status, expected, how):
+    ctx.note(f"{how}: exit status {status}")
+    ctx.expect(status == expected, f"{how}: exit status {status}, not {expected}")
+    ctx.expect(not os.path.exists(program.path(TONE_FILE)), f"{how}: {TONE_FILE} left behind")
+    ctx.expect(not os.path.exists(lock_path(ctx)), f"{how}: the lock {LOCK_FILE} left behind")
+
+
+def scenario_session_end(ctx):
+    """The end of the session ends the program whatever window is open: SIGTERM, SIGHUP and
+    SIGINT (status 128 + the signal's number), then the display going away (status 1)."""
+    openers = {signal.SIGTERM: open_about, signal.SIGHUP: open_records,
+               signal.SIGINT: open_help}
+    for number, opener in openers.items():
+        how = signal.Signals(number).name
+        program = started_program(ctx, f"ended-by-{how}")
+        check_tone_file(program)
+        assert os.path.exists(lock_path(ctx)), f"no lock at {lock_path(ctx)}"
+        opener(ctx, program)
+        os.kill(program.pid, number)
+        check_clean_end(ctx, program, program.wait_exit(3), 128 + number, how)
+
+    program = started_program(ctx, "display-lost")
+    check_tone_file(program)
+    open_about(ctx, program)
+    os.killpg(ctx.desktop.xvfb.pid, signal.SIGKILL)
+    check_clean_end(ctx, program, program.wait_exit(5), 1, "display lost")
+
+
 SCENARIOS = {
     "start": scenario_start,
     "false-start": scenario_false_start,
@@ -296,4 +439,6 @@ SCENARIOS = {
     "close-during-wait": scenario_close_during_wait,
     "kill-and-restart": scenario_kill_and_restart,
     "windows": scenario_windows,
+    "owned-windows": scenario_owned_windows,
+    "session-end": scenario_session_end,
 }

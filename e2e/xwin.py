@@ -51,14 +51,14 @@ class Display:
         """The value part of an xprop line, or None when the property is not set."""
         out = self._run(["xprop", "-id", str(window), name], check=False).stdout.decode(
             "utf-8", errors="replace")
-        if "not found" in out or "=" not in out:
-            return None
-        return out.split("=", 1)[1].strip()
+        # "NAME(TYPE) = value", or "NAME(TYPE): value" for a window id.
+        match = re.match(r"[^(]*\([^)]*\)\s*[=:]\s*(.*)", out, re.S)
+        return match.group(1).strip() if match else None
 
     def numbers(self, window, name):
         """An integer list property (hexadecimal or decimal), or None when not set."""
         value = self.prop(window, name)
-        return None if value is None else [int(v, 0) for v in value.split(",")]
+        return None if value is None else [int(v, 0) for v in re.findall(r"0x[0-9a-f]+|\d+", value)]
 
     def transient_for(self, window):
         value = self.prop(window, "WM_TRANSIENT_FOR")
@@ -123,6 +123,10 @@ class Display:
         self._run(["xdotool", "type", "--delay", "30", text], timeout=30)
 
     def move_mouse(self, x, y):
+        # --sync waits for a motion, which never comes when the pointer is there already.
+        where = self._run(["xdotool", "getmouselocation"]).stdout.decode()
+        if f"x:{x} y:{y} " in where:
+            return
         self._run(["xdotool", "mousemove", "--sync", str(x), str(y)])
 
     def mouse_down(self, button=1):

@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include "Placement.h"
+#include "WindowHints.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -23,6 +24,7 @@ void FormWindow::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous()) {
         tellOwner();
+        forbidMinimiseMaximise(*this);
         if (m_centres) {
             m_centres = false;
             centreOnOwner(*this, m_centreOn);
