@@ -1,0 +1,132 @@
+#include "ChildProcess.h"
+#include "ProgramParts.h"
+#include "PulseToneOutput.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+using namespace ubrin;
+
+namespace {
+
+const QString toneFile = QStringLiteral("tempSound.wav");
+const QString lockFile = QStringLiteral("ubrin-test.lock");
+
+/// The real program, without any display in its environment.
+QProcess *withoutDisplay(const QString &workDir, QObject *parent)
+{
+    auto *program = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), workDir);
+    program->setProcessEnvironment(env);
+    program->setWorkingDirectory(workDir);
+    program->setProgram(QStringLiteral(UBRIN_PROGRAM));
+    return program;
+}
+
+} // namespace
+
+/// How a session's end and a missing display end the program.
+class TestSessionEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void noDisplay();
+    void commandLineAnswersWithoutDisplay_data();
+    void commandLineAnswersWithoutDisplay();
+    void sessionManagerQuitWhileDisabled();
+};
+
+void TestSessionEnd::noDisplay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess *program = withoutDisplay(dir.path(), this);
+    program->start();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 1);
+    const QStringList said =
+        QString::fromUtf8(program->readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("aucun écran")), qPrintable(said.first()));
+    QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the window's start-up ran");
+    QVERIFY(!QFile::exists(dir.filePath(lockFile)));
+}
+
+void TestSessionEnd::commandLineAnswersWithoutDisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("--version");
+    QTest::newRow("--version") << QStringLiteral("--version") << QStringLiteral("ubrin-test ");
+}
+
+void TestSessionEnd::commandLineAnswersWithoutDisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess *program = withoutDisplay(dir.path(), this);
+    program->setArguments({option});
+    program->start();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY(QString::fromUtf8(program->readAllStandardOutput()).contains(answer));
+}
+
+void TestSessionEnd::sessionManagerQuitWhileDisabled()
+{
+    // The session manager's end reaches the program as the application's quit. The main window
+    // is disabled, as behind the name dialog (which only OK closes), so it refuses to close.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int code = testing::runInChild(
+        [&dir] {
+            if (!QDir::setCurrent(dir.path())) {
+                return 2;
+            }
+            qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+            ProgramChoices choices;
+            choices.tone = [](const Clock &) {
+                // Built once the toolkit runs, before the event loop: the first thing it does.
+                QTimer::singleShot(0, [] {
+                    QWidget *main = nullptr;
+                    for (QWidget *window : QApplication::topLevelWidgets()) {
+                        if (window->objectName() == u"Form1") {
+                            main = window;
+                        }
+                    }
+                    if (main == nullptr || !QFile::exists(toneFile) || !QFile::exists(lockFile)) {
+                        std::_Exit(3);
+                    }
+                    main->setEnabled(false);
+                    QCoreApplication::quit();
+                    // Still here: the quit was refused.
+                    QTimer::singleShot(1000, [] { std::_Exit(5); });
+                });
+                return std::make_unique<PulseToneOutput>();
+            };
+            char name[] = "ubrin-test";
+            char *argv[] = {name, nullptr};
+            runProgram(1, argv, std::move(choices));
+        },
+        false);
+    QCOMPARE(code, 0);
+    QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the tone file was left behind");
+    QVERIFY2(!QFile::exists(dir.filePath(lockFile)), "the lock was left behind");
+}
+
+QTEST_APPLESS_MAIN(TestSessionEnd)
+#include "tst_sessionend.moc"
