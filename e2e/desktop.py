@@ -186,3 +186,43 @@ class Desktop:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+class WaylandDesktop(Desktop):
+    """A headless Wayland compositor (weston) with XWayland instead of Xvfb and openbox.
+
+    The program is started as on a Wayland desktop: WAYLAND_DISPLAY and DISPLAY set, no
+    QT_QPA_PLATFORM. Weston's window manager sets no _NET_WM_STATE_ABOVE, and XTest keys do not
+    reach XWayland windows here: keys go to a window with xdotool key --window.
+    """
+
+    SOCKET = "wayland-ubrin"
+
+    def _start_x(self):
+        if not shutil.which("weston") or not shutil.which("Xwayland"):
+            raise SetupError("weston and Xwayland are not installed")
+        log = os.path.join(self.log_dir, "weston.log")
+        self.xvfb = self.spawn(["weston", "--backend=headless-backend.so", "--xwayland",
+                                f"--socket={self.SOCKET}", f"--log={log}"], "weston-out")
+        deadline = time.monotonic() + 15
+        number = None
+        while number is None:
+            if time.monotonic() > deadline:
+                raise SetupError("weston started no XWayland display within 15 s")
+            if self.xvfb.poll() is not None:
+                raise SetupError(f"weston ended with status {self.xvfb.returncode}")
+            try:
+                with open(log, encoding="utf-8", errors="replace") as text:
+                    for line in text:
+                        if "xserver listening on display" in line:
+                            number = line.rsplit(":", 1)[1].strip()
+            except OSError:
+                pass
+            time.sleep(0.05)
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self.env["WAYLAND_DISPLAY"] = self.SOCKET
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def _start_window_manager(self):
+        pass  # weston's own

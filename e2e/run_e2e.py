@@ -17,11 +17,12 @@ import sys
 import time
 import traceback
 
-from .desktop import Desktop, SetupError
+from .desktop import Desktop, SetupError, WaylandDesktop
 from .monitor import Listener
 from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .scenarios import SCENARIOS as BASIC_SCENARIOS
+from .scenarios import WAYLAND_SCENARIOS
 from .xwin import Display
 
 SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS}
@@ -96,7 +97,8 @@ def run(name, args):
     signal.alarm(LONG_SCENARIO_BUDGET.get(name, SCENARIO_BUDGET))
     ctx = None
     try:
-        with Desktop(args.pulse_session, logs) as desktop:
+        kind = WaylandDesktop if name in WAYLAND_SCENARIOS else Desktop
+        with kind(args.pulse_session, logs) as desktop:
             desktop.start()
             ctx = Context(name, args, desktop)
             SCENARIOS[name](ctx)

@@ -431,6 +431,43 @@ def scenario_session_end(ctx):
     check_clean_end(ctx, program, program.wait_exit(5), 1, "display lost")
 
 
+def scenario_wayland(ctx):
+    """On a Wayland desktop the program runs through XWayland: its window maps, a key starts a
+    test, the beep sounds and the next key is timed."""
+    ear = ctx.listen()
+    program = ctx.launch()
+    window = program.wait_main_window()
+    expect_title(ctx, window, TITLE)
+    program.learn_start_caption()
+    pressed = time.monotonic()
+    ctx.display.key_to(window, "a")
+    program.wait_start_state("Beep = GO !", 2)
+    onset = ear.wait_beep(pressed, LONGEST_WAIT)
+    assert onset is not None, "no beep reached the sound server"
+    time.sleep(max(0.0, onset + RESPONSE_TIME - time.monotonic()))
+    before = time.monotonic()
+    ctx.display.key_to(window, "b")
+    after = time.monotonic()
+    dialog = program.wait_other_window(5, RECORD_DIALOG_TITLE)
+    # XWayland has no root window to read: the window alone.
+    ctx.shots.append(ctx.display.screenshot(
+        os.path.join(ctx.args.out, "screenshots", "wayland-record-dialog.png"), window=dialog))
+    ctx.display.key_to(dialog, *NAME.replace(" ", "_"))
+    ctx.display.key_to(dialog, "Return")
+    program.wait_gone(dialog, 5)
+
+    def stored():
+        lines = read_records(ctx.decoder, program.path(RECORDS_FILE))
+        return lines if lines and lines[0].startswith('"') and lines[0] != DEFAULT_RECORD_LINE \
+            else None
+    lines = wait_until(stored, 5, 0.05, "the new record")
+    delay = float(lines[0].split(",")[1])
+    ctx.note(f"stored delay {delay:.4f} s; keys sent {before - onset:.4f} to {after - onset:.4f} s"
+             " after the beep")
+    assert before - onset - DELAY_TOLERANCE <= delay <= after - onset + DELAY_TOLERANCE, \
+        f"stored delay {delay:.4f} s"
+
+
 SCENARIOS = {
     "start": scenario_start,
     "false-start": scenario_false_start,
@@ -441,4 +478,7 @@ SCENARIOS = {
     "windows": scenario_windows,
     "owned-windows": scenario_owned_windows,
     "session-end": scenario_session_end,
+    "wayland": scenario_wayland,
 }
+# Scenarios that run on a Wayland desktop rather than on X11.
+WAYLAND_SCENARIOS = {"wayland"}

@@ -119,6 +119,10 @@ class Display:
         """Presses and releases keys on whatever window holds the keyboard."""
         self._run(["xdotool", "key", *keys])
 
+    def key_to(self, window, *keys):
+        """Sends keys to one window (XSendEvent), for servers that XTest keys do not reach."""
+        self._run(["xdotool", "key", "--window", str(window), *keys])
+
     def type_text(self, text):
         self._run(["xdotool", "type", "--delay", "30", text], timeout=30)
 
