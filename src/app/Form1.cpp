@@ -77,8 +77,10 @@ Form1::Form1(const Parts &parts) : m_parts(parts)
     buildMenus();
     // Disabled while a secondary window is open, the window keeps its look.
     keepLookWhenDisabled(*this);
+    // The client area's width, whatever width the menu bar would like: the engraved lines run
+    // to the right edge.
     adjustSize();
-    setFixedSize(size());
+    setFixedSize(twips(2985), menuBar()->heightForWidth(twips(2985)) + twips(1800));
 
     Form_Load();
 }
@@ -127,13 +129,23 @@ void Form1::buildControls()
     m_label1->setGeometry(twipsRect(120, 240, 855, 495));
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setWordWrap(true);
-    m_label1->setFrameShape(QFrame::Box);
-    m_label1->setLineWidth(1);
     m_label1->setAutoFillBackground(true);
     QPalette timePalette = m_label1->palette();
     timePalette.setColor(QPalette::Window, palette().color(QPalette::ButtonText));
     timePalette.setColor(QPalette::WindowText, QColor(0, 192, 0));
     m_label1->setPalette(timePalette);
+    // A label draws its own frame in its text colour: the single-line border is a frame of its
+    // own over the label, in the system's border colour.
+    m_label1->setContentsMargins(1, 1, 1, 1);
+    auto *border = new QFrame(m_label1);
+    border->setObjectName(QStringLiteral("Label1Border"));
+    border->setFrameStyle(QFrame::Box | QFrame::Plain);
+    border->setLineWidth(1);
+    border->setGeometry(m_label1->rect());
+    border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette borderPalette = border->palette();
+    borderPalette.setColor(QPalette::WindowText, colorWindowFrame());
+    border->setPalette(borderPalette);
 
     m_command1 = new QPushButton(QStringLiteral("Start"), client);
     m_command1->setObjectName(QStringLiteral("Command1"));

@@ -6,6 +6,7 @@
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "MessageBox.h"
+#include "Placement.h"
 #include "ProgramEnd.h"
 #include "PulseToneOutput.h"
 #include "RandomSource.h"
@@ -21,8 +22,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -208,8 +207,8 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     // Built by the window's start-up (which ends the program when it cannot): every end from
     // now on deletes it, the session's end included.
     atProgramEnd([] { deleteToneFile(); });
-    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                           window.screen()->availableGeometry()));
+    // Centred with its frame, once the window manager has drawn one.
+    centreOnOwner(window, nullptr);
     window.show();
     const int status = app.exec();
     endProgramNow(status);

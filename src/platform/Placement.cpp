@@ -1,10 +1,78 @@
 #include "Placement.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 namespace ubrin {
+
+namespace {
+
+QPoint centredCorner(const QRect &area, const QSize &size)
+{
+    return area.topLeft() +
+           QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
+/// The window manager draws its frame only once the window is shown: before that, a window
+/// would be centred without it, half a title bar too high. This places the frame once more,
+/// centred, as soon as its size is known, then leaves.
+class FrameCentring final : public QObject
+{
+public:
+    FrameCentring(QWidget &window, QRect area) : QObject(&window), m_window(&window), m_area(area)
+    {
+        m_age.start();
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Paint:
+            case QEvent::WindowActivate:
+            case QEvent::UpdateRequest:
+                settle();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void settle()
+    {
+        // A window without a frame, or one the user already moves, is left alone.
+        constexpr qint64 patienceMs = 2000;
+        if (m_age.elapsed() > patienceMs) {
+            deleteLater();
+            return;
+        }
+        const QSize frame = m_window->frameGeometry().size();
+        if (!m_window->isVisible() || frame == m_window->size()) {
+            return;
+        }
+        m_window->removeEventFilter(this);
+        m_window->move(centredCorner(m_area, frame));
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+    QRect m_area;
+    QElapsedTimer m_age;
+};
+
+} // namespace
 
 void centreOnOwner(QWidget &window, const QWidget *owner)
 {
@@ -17,7 +85,10 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
         return;
     }
     const QSize size = window.frameGeometry().size();
-    window.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    window.move(centredCorner(area, size));
+    if (size == window.size()) {
+        new FrameCentring(window, area);
+    }
 }
 
 } // namespace ubrin

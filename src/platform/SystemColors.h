@@ -27,4 +27,10 @@ inline QColor colorInactiveCaption()
     return QColor(128, 128, 128);
 }
 
+/// COLOR_WINDOWFRAME, the colour of single-line borders: no palette role, so the classic black.
+inline QColor colorWindowFrame()
+{
+    return QColor(0, 0, 0);
+}
+
 } // namespace ubrin

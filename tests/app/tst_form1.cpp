@@ -2,6 +2,7 @@
 #include "MessageBox.h"
 #include "ProgramParts.h"
 #include "RandomSource.h"
+#include "SystemColors.h"
 
 #include <QAction>
 #include <QFile>
@@ -83,6 +84,9 @@ private slots:
         }
         auto *label1 = child<QLabel>(form, u"Label1");
         QCOMPARE(label1->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+        QCOMPARE(form.size(), QSize(199, form.menuBar()->height() + 120));
+        QCOMPARE(form.menuBar()->geometry().bottom() + 1, form.centralWidget()->y());
+        QCOMPARE(form.centralWidget()->geometry().right(), form.width() - 1);
         QCOMPARE(label1->font().pointSizeF(), 8.25);
         QCOMPARE(child<QLabel>(form, u"Label2")->font().pointSizeF(), 13.5);
         QCOMPARE(child<QTimer>(form, u"TimerTempMax")->interval(), 100);
@@ -249,6 +253,33 @@ private slots:
         QVERIFY2(!form.close(), "a disabled main window cannot be closed");
         window->close();
         QVERIFY(form.isEnabled());
+    }
+
+    void timeDisplayBorderAndEngravedEdge()
+    {
+        ProgramParts parts;
+        Form1 form(parts.forWindow());
+        const QImage label = child<QLabel>(form, u"Label1")->grab().toImage();
+        // The border in the system's border colour, not in the text's green.
+        for (const QPoint p : {QPoint(0, label.height() / 2), QPoint(label.width() / 2, 0),
+                               QPoint(label.width() - 1, label.height() / 2)}) {
+            QCOMPARE(label.pixelColor(p), colorWindowFrame());
+        }
+        bool green = false;
+        for (int y = 1; y < label.height() - 1 && !green; ++y) {
+            for (int x = 1; x < label.width() - 1 && !green; ++x) {
+                const QColor c = label.pixelColor(x, y);
+                green = c.green() > 100 && c.red() < 60 && c.blue() < 60;
+            }
+        }
+        QVERIFY2(green, "no green text inside the border");
+
+        // The engraved lines run across the whole client area, its last column included.
+        const QImage client = form.centralWidget()->grab().toImage();
+        for (const int x : {0, client.width() / 2, client.width() - 1}) {
+            QCOMPARE(client.pixelColor(x, 0), colorInactiveCaption());
+            QCOMPARE(client.pixelColor(x, 1), colorWindow());
+        }
     }
 
     void disabledWindowKeepsItsLook_data()
