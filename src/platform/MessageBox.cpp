@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace ubrin {
@@ -13,6 +15,16 @@ std::function<void(const QString &)> &testHandler()
     return handler;
 }
 } // namespace
+
+int messageBoxMinimumWidth(const QString &title)
+{
+    // Title bars use a bold face of about the window's size; next to the title sit the window
+    // manager's icon and up to three buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    constexpr int titleBarExtras = 4 * 24;
+    return QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + titleBarExtras;
+}
 
 void MsgBox(const QString &text, QWidget *parent)
 {
@@ -27,6 +39,14 @@ void MsgBox(const QString &text, QWidget *parent)
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // No icon anywhere: some styles decorate the OK button with one.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    // A message box is as wide as its text needs: a short text would leave no room for the
+    // title, which a window manager then cuts or leaves out. The box's layout grows to a spacer
+    // across its columns.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        grid->addItem(new QSpacerItem(messageBoxMinimumWidth(box.windowTitle()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

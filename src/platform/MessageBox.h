@@ -15,6 +15,9 @@ inline constexpr const char16_t *applicationTitle = u"Ubrin Test";
 /// user presses OK.
 void MsgBox(const QString &text, QWidget *parent = nullptr);
 
+/// The least width of a message box's window for its title to show in full in a title bar.
+int messageBoxMinimumWidth(const QString &title);
+
 /// Tests see the messages here instead of a modal box. An empty function restores the box.
 void setMessageBoxHandlerForTesting(std::function<void(const QString &)> handler);
 

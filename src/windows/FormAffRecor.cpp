@@ -1,5 +1,6 @@
 #include "FormAffRecor.h"
 
+#include "ColumnsFrame.h"
 #include "DesignFonts.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
@@ -8,10 +9,13 @@
 #include "texts/CentredText.h"
 #include "texts/HelpText.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace ubrin {
 
@@ -19,7 +23,7 @@ namespace {
 
 const QString recordsCaption = QStringLiteral("Records : Ubrin Test");
 const QString helpCaption = QStringLiteral("Aide : UbrinTest");
-// The column header over the rows, spaced to sit above each column.
+// The column headers over the rows; each word is drawn over its column.
 const QString columnHeader = QStringLiteral("       Nom            Delais      Mode        Date");
 
 QFont designFont(bool bold = false)
@@ -27,6 +31,24 @@ QFont designFont(bool bold = false)
     QFont font = msSansSerif(8.25);
     font.setBold(bold);
     return font;
+}
+
+/// A name as wide as twelve W's does not fit the 73-pixel column in the design font: the font
+/// is narrowed for it, then made smaller, so that every character stays readable.
+void fitName(QLabel &label, const QFont &designFont)
+{
+    const int room = label.width() - 2;
+    QFont font = designFont;
+    const int needed = QFontMetrics(font).horizontalAdvance(label.text());
+    if (needed > room) {
+        constexpr int narrowest = 62; // per cent of the normal width
+        font.setStretch(std::max(narrowest, 100 * room / needed));
+        while (QFontMetrics(font).horizontalAdvance(label.text()) > room &&
+               font.pointSizeF() > FormAffRecor::minimumNamePoints) {
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        }
+    }
+    label.setFont(font);
 }
 
 constexpr int rowTop(int rank)
@@ -49,7 +71,7 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
     setFont(designFont());
     setFixedSize(twips(3735), twips(1965));
 
-    m_record = new QGroupBox(columnHeader, this);
+    m_record = new ColumnsFrame(columnHeader, this);
     m_record->setObjectName(QStringLiteral("record"));
     m_record->setGeometry(twipsRect(120, 120, 3495, 1695));
 
@@ -57,6 +79,9 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
     buildColumn(m_temps, u"temps", 1320, 495, QStringLiteral("0.000"));
     buildColumn(m_labelmod, u"Labelmod", 1950, 495, QStringLiteral("....."));
     buildColumn(m_date, u"date", 2520, 855, QStringLiteral("00/00/00"));
+    m_record->setColumnCentres(
+        {m_nom[0]->geometry().center().x(), m_temps[0]->geometry().center().x(),
+         m_labelmod[0]->geometry().center().x(), m_date[0]->geometry().center().x()});
     m_nom[0]->setFont(designFont(true));
     m_temps[0]->setFont(designFont(true));
 
@@ -127,6 +152,7 @@ void FormAffRecor::setRow(int rank, const QString &time, const QString &name, co
     }
     temps(rank)->setText(time);
     nom(rank)->setText(name);
+    fitName(*nom(rank), designFont(rank == 1));
     this->date(rank)->setText(date);
     Labelmod(rank)->setText(mode);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ColumnsFrame.h"
 #include "FormWindow.h"
 
 #include <QPointer>
 
 #include <array>
 
-class QGroupBox;
 class QLabel;
 class QTextEdit;
 
@@ -22,6 +22,8 @@ class FormAffRecor : public FormWindow
     Q_OBJECT
 public:
     static constexpr int rankCount = 5;
+    /// The smallest size a long name is shown in, in points.
+    static constexpr double minimumNamePoints = 6.0;
 
     /// mainWindow is enabled again when this window unloads, and the window it is centred on.
     explicit FormAffRecor(QWidget *mainWindow);
@@ -48,7 +50,7 @@ public:
     QLabel *temps(int rank) const { return label(m_temps, rank); }
     QLabel *Labelmod(int rank) const { return label(m_labelmod, rank); }
     QLabel *date(int rank) const { return label(m_date, rank); }
-    QGroupBox *record() const { return m_record; }
+    ColumnsFrame *record() const { return m_record; }
     QTextEdit *TextAide() const { return m_textAide; }
 
 protected:
@@ -60,7 +62,7 @@ private:
     void buildTextAide();
 
     QPointer<QWidget> m_mainWindow;
-    QGroupBox *m_record = nullptr;
+    ColumnsFrame *m_record = nullptr;
     LabelArray m_nom{};
     LabelArray m_temps{};
     LabelArray m_labelmod{};

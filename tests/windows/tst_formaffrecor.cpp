@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QWindow>
 
 using namespace ubrin;
 using namespace Qt::StringLiterals;
@@ -79,7 +80,112 @@ private slots:
     void mainWindowDisabledWhileShown_data();
     void mainWindowDisabledWhileShown();
     void helpThenCloseThenRecordsShowsTheTable();
+    void namesFitTheirColumn_data();
+    void namesFitTheirColumn();
+    void ownedAndIconless();
+    void headersOverTheirColumns();
 };
+
+void TestFormAffRecor::namesFitTheirColumn_data()
+{
+    QTest::addColumn<int>("rank");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("designFont");
+    QTest::newRow("short name, design font") << 2 << u"Zoé"_s << true;
+    QTest::newRow("12 wide letters") << 2 << u"WWWWWWWWWWWW"_s << false;
+    QTest::newRow("12 wide letters, bold rank 1") << 1 << u"WWWWWWWWWWWW"_s << false;
+    QTest::newRow("12 capitals with accents") << 3 << u"ÉMMANUÈLLEÔM"_s << false;
+    QTest::newRow("12 narrow letters") << 4 << u"iiiiiiiiiiii"_s << true;
+}
+
+void TestFormAffRecor::namesFitTheirColumn()
+{
+    QFETCH(int, rank);
+    QFETCH(QString, name);
+    QFETCH(bool, designFont);
+    Fixture f;
+    FormAffRecor &window = f.window.get();
+    window.setRow(rank, u"1.234"_s, name, u"01/02/03"_s, u"Rapide"_s);
+    QLabel *nom = window.nom(rank);
+    QCOMPARE(nom->width(), 73);
+    // The whole name, every character, within the column.
+    QCOMPARE(nom->text(), name);
+    const QFont font = nom->font();
+    QVERIFY2(QFontMetrics(font).horizontalAdvance(name) <= nom->width(),
+             qPrintable(u"%1 px wide"_s.arg(QFontMetrics(font).horizontalAdvance(name))));
+    QVERIFY(font.pointSizeF() >= FormAffRecor::minimumNamePoints);
+    QCOMPARE(font.bold(), rank == 1);
+    // The time beside it keeps the design font.
+    QCOMPARE(font == window.temps(rank)->font(), designFont);
+
+    // A short name after a long one has the design font again.
+    window.setRow(rank, u"1.234"_s, u"Al"_s, u"01/02/03"_s, u"Rapide"_s);
+    QCOMPARE(nom->font(), window.temps(rank)->font());
+}
+
+void TestFormAffRecor::ownedAndIconless()
+{
+    Fixture f;
+    FormAffRecor &window = f.window.get();
+    QCOMPARE(window.owner(), &f.main);
+    window.showRecords();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowHandle()->transientParent(), f.main.windowHandle());
+    // No icon: a blank one, so that no window manager shows the program's in its stead.
+    const QImage icon = window.windowIcon().pixmap(16, 16).toImage();
+    QVERIFY(!icon.isNull());
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            QCOMPARE(qAlpha(icon.pixel(x, y)), 0);
+        }
+    }
+}
+
+void TestFormAffRecor::headersOverTheirColumns()
+{
+    Fixture f;
+    FormAffRecor &window = f.window.get();
+    ColumnsFrame *frame = window.record();
+    const QImage image = frame->grab().toImage();
+    const int headerHeight = frame->fontMetrics().height();
+
+    // The ink of the headers, in runs of columns; gaps wider than a blank part the words.
+    const auto inked = [&](int x) {
+        for (int y = 0; y < headerHeight; ++y) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QList<QPair<int, int>> words;
+    int gap = 100;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!inked(x)) {
+            ++gap;
+            continue;
+        }
+        if (gap > 4) {
+            words.append({x, x});
+        }
+        words.last().second = x;
+        gap = 0;
+    }
+    QCOMPARE(words.size(), 4);
+    const QLabel *columns[] = {window.nom(1), window.temps(1), window.Labelmod(1), window.date(1)};
+    for (int i = 0; i < 4; ++i) {
+        const int wordCentre = (words[i].first + words[i].second) / 2;
+        const int columnCentre = columns[i]->geometry().center().x();
+        QVERIFY2(qAbs(wordCentre - columnCentre) <= 2,
+                 qPrintable(u"header %1 centred at %2, its column at %3"_s.arg(i + 1)
+                                .arg(wordCentre)
+                                .arg(columnCentre)));
+    }
+    // The top border runs through the headers, above the first row, not below the headers.
+    QVERIFY(frame->borderTop() < headerHeight);
+    QVERIFY(qGray(image.pixel(1, frame->borderTop())) <
+            qGray(image.pixel(1, frame->borderTop() + 3)));
+}
 
 void TestFormAffRecor::loadsWithDesignValues_data()
 {

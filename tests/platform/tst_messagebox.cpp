@@ -1,0 +1,59 @@
+#include "MessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+using namespace ubrin;
+
+/// The modal message box as the user sees it.
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wideEnoughForItsTitle_data();
+    void wideEnoughForItsTitle();
+};
+
+void TestMessageBox::wideEnoughForItsTitle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("false start") << QStringLiteral("     Tricheur !");
+    QTest::newRow("empty name") << QStringLiteral("Un charactere minimum SVP");
+    QTest::newRow("time-out") << QStringLiteral("Temps de reflex superieur à 5 Seconde !");
+}
+
+void TestMessageBox::wideEnoughForItsTitle()
+{
+    QFETCH(QString, text);
+    QString title;
+    QString shownText;
+    int width = 0;
+    bool iconless = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        shownText = box->text();
+        width = box->width();
+        iconless = box->icon() == QMessageBox::NoIcon;
+        box->button(QMessageBox::Ok)->click();
+    });
+    MsgBox(text);
+    QCOMPARE(title, QStringLiteral("Ubrin Test"));
+    QCOMPARE(shownText, text);
+    QVERIFY(iconless);
+    QVERIFY2(width >= messageBoxMinimumWidth(title),
+             qPrintable(QStringLiteral("%1 px wide, the title needs %2")
+                            .arg(width)
+                            .arg(messageBoxMinimumWidth(title))));
+    // Room for the title at all: wider than the title's own letters with a window manager's
+    // icon and buttons beside them.
+    QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance(title) + 80);
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
