@@ -4,6 +4,7 @@
 #include "ProgramIcon.h"
 #include "texts/VersionHistory.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 using namespace ubrin;
 using namespace Qt::StringLiterals;
@@ -81,7 +83,73 @@ private slots:
     void mailLinkOnlyHandsOverAMailtoUrl_data();
     void mailLinkOnlyHandsOverAMailtoUrl();
     void mailLinkGoesToTheDesktopHandler();
+    void historyIsNeverLongOutOfView();
+    void ownedByTheMainWindow();
 };
+
+namespace {
+
+/// Whether any line of the history's text (or its last line alone) lies in the part of the
+/// window the box shows.
+bool historyTextInView(const FormAbout &about, bool lastLineOnly = false)
+{
+    const QTextEdit *box = about.Text1();
+    const QRect shown = box->geometry().intersected(about.rect());
+    const int origin = box->y() + box->viewport()->y();
+    QAbstractTextDocumentLayout *layout = box->document()->documentLayout();
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty() ||
+            (lastLineOnly && block.text() != versionHistoryLines().constLast())) {
+            continue;
+        }
+        const QRectF place = layout->blockBoundingRect(block).translated(0, origin);
+        if (place.bottom() > shown.top() && place.top() < shown.bottom()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TestFormAbout::historyIsNeverLongOutOfView()
+{
+    Fixture f;
+    FormAbout &about = f.open();
+    about.Frame1_Click();
+    about.TimerDefil()->stop();
+    // One whole cycle, from the design place to the start over.
+    int ticks = 0;
+    int emptyRun = 0;
+    int longestEmptyRun = 0;
+    bool endSeen = false;
+    do {
+        f.ticks(1);
+        ++ticks;
+        endSeen = endSeen || historyTextInView(about, true);
+        emptyRun = historyTextInView(about) ? 0 : emptyRun + 1;
+        longestEmptyRun = std::max(longestEmptyRun, emptyRun);
+    } while (about.historyScroll().top() < 0 && ticks < 2000);
+    QVERIFY2(ticks > 700 && ticks < 900, qPrintable(QString::number(ticks)));
+    // At the timer's pace, a second is about 62 ticks.
+    const int second = 1000 / FormAbout::TimerDefilIntervalMs;
+    QVERIFY2(endSeen, "the history's last line never came into view");
+    QVERIFY2(
+        longestEmptyRun < second,
+        qPrintable(u"the box shows no text for %1 of the cycle's %2 ticks"_s.arg(longestEmptyRun)
+                       .arg(ticks)));
+}
+
+void TestFormAbout::ownedByTheMainWindow()
+{
+    Fixture f;
+    FormAbout &about = f.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.owner(), &f.main);
+    QCOMPARE(about.windowHandle()->transientParent(), f.main.windowHandle());
+    // A dialog: X11 names the owner of dialogs and tool windows only.
+    QCOMPARE(about.windowType(), Qt::Dialog);
+}
 
 void TestFormAbout::opensInDesignState()
 {

@@ -99,9 +99,17 @@ void TestWindowTexts::versionHistoryHasOneBlockPerVersion()
         }
     }
     QCOMPARE(versions, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-    for (const QString &line : lines) {
-        QVERIFY2(line.size() <= 40, qPrintable(line));
+    // Full lines of notes, about 2300 characters with their line ends: short lines would leave
+    // the scrolling box empty for a long part of each cycle.
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        characters += lines[i].size() + 2;
+        const bool note = i > 2 && i + 1 < lines.size() && !lines[i].isEmpty() &&
+                          !versionLine.match(lines[i]).hasMatch();
+        QVERIFY2(!note || lines[i].size() >= 45, qPrintable(lines[i]));
+        QVERIFY2(lines[i].size() <= 80, qPrintable(lines[i]));
     }
+    QVERIFY2(characters >= 2200 && characters <= 2400, qPrintable(QString::number(characters)));
 }
 
 QTEST_APPLESS_MAIN(TestWindowTexts)
