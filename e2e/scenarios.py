@@ -286,6 +286,18 @@ def scenario_windows(ctx):
     wait_until(lambda: display.pixels(about).rgb != before, 3, 0.02, "the version history")
     time.sleep(0.5)  # let the history scroll into the window
     ctx.docs_shot("about-history", about)
+    display.activate(about)
+    display.key("alt+F4")
+    program.wait_gone(about, 3)
+
+    # The narrowest message box: a false start.
+    program.activate()
+    start_test_by_key(ctx, program, "a")
+    display.key("b")
+    box = program.wait_other_window(3, TITLE)
+    time.sleep(0.2)
+    ctx.docs_shot("message", box)
+    confirm_message(ctx, program, box)
 
 
 # _MOTIF_WM_HINTS: flags, functions, decorations. Functions and decorations count only when
@@ -431,6 +443,63 @@ def scenario_session_end(ctx):
     check_clean_end(ctx, program, program.wait_exit(5), 1, "display lost")
 
 
+def centre_of(rect):
+    x, y, w, h = rect
+    return x + w / 2, y + h / 2
+
+
+def expect_centred(ctx, what, rect, on, area_name):
+    (cx, cy), (ax, ay) = centre_of(rect), centre_of(on)
+    ctx.note(f"{what} centred {cx - ax:+.1f}, {cy - ay:+.1f} px off the centre of {area_name}")
+    ctx.expect(abs(cx - ax) <= 1 and abs(cy - ay) <= 1,
+               f"{what} centred at ({cx}, {cy}), {area_name} at ({ax}, {ay})")
+
+
+def scenario_layout(ctx):
+    """What only the window manager shows: sizes with and without frames, centring, the
+    records window's icon, the time display's border, the message box's width."""
+    program = started_program(ctx)
+    display = ctx.display
+    main = program.main_window
+    g = display.geometry(main)
+    ctx.expect(g.width == 199, f"main window {g.width} px wide, not 199")
+    ctx.expect(15 <= g.height - 120 <= 30,
+               f"main window {g.height} px high: no 120-px client area below a menu bar")
+    screen = (0, 0, *display.screen_size())
+    main_frame = display.frame_rect(main)
+    expect_centred(ctx, "the main window's frame", main_frame, screen, "the screen")
+
+    # The time display: green text on black inside a border in the system's border colour.
+    image = display.pixels(main)
+    top = image.height - 120
+    border = image.rgb[((top + 8 + 16 + 16) * image.width + 8 + 8) * 3:][:3]
+    ctx.expect(tuple(border) == (0, 0, 0), f"time display border in {tuple(border)}, not black")
+
+    for what, opener in (("the records window", open_records), ("the help", open_help),
+                         ("the About window", open_about)):
+        window = opener(ctx, program)
+        time.sleep(0.3)  # the frame is known a moment after the window maps
+        expect_centred(ctx, what, display.frame_rect(window), main_frame, "the main window")
+        if what == "the records window":
+            icon = display.icon_pixels(window)
+            # Without an icon of its own, openbox shows the main window's.
+            ctx.expect(icon is not None and not any(pixel >> 24 for pixel in icon),
+                       "the records window shows an icon")
+        display.activate(window)
+        display.key("alt+F4")
+        program.wait_gone(window, 3)
+
+    # A false start: "     Tricheur !", the narrowest message.
+    program.activate()
+    start_test_by_key(ctx, program, "a")
+    display.key("b")
+    box = program.wait_other_window(3, TITLE)
+    box_width = display.geometry(box).width
+    ctx.note(f"the false-start message box is {box_width} px wide")
+    ctx.expect(box_width >= 170, f"message box {box_width} px wide: no room for its title")
+    confirm_message(ctx, program, box)
+
+
 def scenario_wayland(ctx):
     """On a Wayland desktop the program runs through XWayland: its window maps, a key starts a
     test, the beep sounds and the next key is timed."""
@@ -479,6 +548,7 @@ SCENARIOS = {
     "owned-windows": scenario_owned_windows,
     "session-end": scenario_session_end,
     "wayland": scenario_wayland,
+    "layout": scenario_layout,
 }
 # Scenarios that run on a Wayland desktop rather than on X11.
 WAYLAND_SCENARIOS = {"wayland"}

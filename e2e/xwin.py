@@ -60,6 +60,24 @@ class Display:
         value = self.prop(window, name)
         return None if value is None else [int(v, 0) for v in re.findall(r"0x[0-9a-f]+|\d+", value)]
 
+    def icon_pixels(self, window):
+        """The ARGB values of the window's first icon, or None when it has no icon."""
+        out = self._run(["xprop", "-id", str(window), "-f", "_NET_WM_ICON", "32c", "=$0+",
+                         "_NET_WM_ICON"], check=False).stdout.decode()
+        if "=" not in out:
+            return None
+        values = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])]
+        if len(values) < 2:
+            return None
+        width, height = values[:2]
+        return values[2:2 + width * height]
+
+    def frame_rect(self, window):
+        """The window with the window manager's frame: x, y, width, height."""
+        g = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return g.x - left, g.y - top, g.width + left + right, g.height + top + bottom
+
     def transient_for(self, window):
         value = self.prop(window, "WM_TRANSIENT_FOR")
         match = re.search(r"0x[0-9a-f]+", value or "")
