@@ -522,7 +522,8 @@ def scenario_wayland(ctx):
     ctx.shots.append(ctx.display.screenshot(
         os.path.join(ctx.args.out, "screenshots", "wayland-record-dialog.png"), window=dialog))
     ctx.display.key_to(dialog, *NAME.replace(" ", "_"))
-    ctx.display.key_to(dialog, "Return")
+    # The press closes the dialog: its release finds no window to go to.
+    ctx.display.key_to(dialog, "Return", closes=True)
     program.wait_gone(dialog, 5)
 
     def stored():

@@ -137,9 +137,10 @@ class Display:
         """Presses and releases keys on whatever window holds the keyboard."""
         self._run(["xdotool", "key", *keys])
 
-    def key_to(self, window, *keys):
-        """Sends keys to one window (XSendEvent), for servers that XTest keys do not reach."""
-        self._run(["xdotool", "key", "--window", str(window), *keys])
+    def key_to(self, window, *keys, closes=False):
+        """Sends keys to one window (XSendEvent), for servers that XTest keys do not reach.
+        closes: the last key closes the window, so its release may find the window gone."""
+        self._run(["xdotool", "key", "--window", str(window), *keys], check=not closes)
 
     def type_text(self, text):
         self._run(["xdotool", "type", "--delay", "30", text], timeout=30)

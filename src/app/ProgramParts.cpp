@@ -207,6 +207,7 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     // Built by the window's start-up (which ends the program when it cannot): every end from
     // now on deletes it, the session's end included.
     atProgramEnd([] { deleteToneFile(); });
+    endStepsAlsoAtExit();
     // Centred with its frame, once the window manager has drawn one.
     centreOnOwner(window, nullptr);
     window.show();

@@ -63,12 +63,15 @@ SessionEnd::SessionEnd(QObject *parent) : QObject(parent)
             sigaction(signalNumber, &action, nullptr);
         }
     }
-    // A lost display connection ends the program through exit(): the steps still run.
-    static const bool atExitRegistered = ::on_exit(endAtExit, nullptr) == 0;
-    Q_UNUSED(atExitRegistered);
     if (QCoreApplication *app = QCoreApplication::instance()) {
         app->installEventFilter(this);
     }
+}
+
+void endStepsAlsoAtExit()
+{
+    static const bool registered = ::on_exit(endAtExit, nullptr) == 0;
+    Q_UNUSED(registered);
 }
 
 SessionEnd::~SessionEnd()

@@ -7,10 +7,11 @@ class QSocketNotifier;
 namespace ubrin {
 
 /// Ends the program through endProgramNow, whatever window is open, when the session ends:
-/// SIGTERM (the session's processes are ended), SIGHUP (its terminal closes), SIGINT (Ctrl+C),
-/// the application's quit (the session manager's request), and the toolkit's own exit() when
-/// the display connection is lost. Signals become the end on the user-interface thread, between
-/// two events, through a pipe that the handler writes one byte to. One instance at a time.
+/// SIGTERM (the session's processes are ended), SIGHUP (its terminal closes), SIGINT (Ctrl+C)
+/// and the application's quit (the session manager's request). For the toolkit's own exit()
+/// when the display connection is lost, see endStepsAlsoAtExit. Signals become the end on the
+/// user-interface thread, between two events, through a pipe that the handler writes one byte to.
+/// One instance at a time.
 class SessionEnd final : public QObject
 {
     Q_OBJECT
@@ -31,5 +32,11 @@ private:
     int m_pipe[2] = {-1, -1};
     QSocketNotifier *m_notifier = nullptr;
 };
+
+/// Makes a call of exit() (the toolkit's, when the display connection breaks) run the program's
+/// end steps, then leave at once. Exit handlers and the destructors of function-local statics
+/// run in the reverse order of their registration: call it once the steps and everything they
+/// use exist, so that they run before any of it is destroyed. Calls after the first do nothing.
+void endStepsAlsoAtExit();
 
 } // namespace ubrin
