@@ -202,6 +202,8 @@ class WaylandDesktop(Desktop):
         if not shutil.which("weston") or not shutil.which("Xwayland"):
             raise SetupError("weston and Xwayland are not installed")
         log = os.path.join(self.log_dir, "weston.log")
+        if os.path.exists(log):
+            os.remove(log)
         self.xvfb = self.spawn(["weston", "--backend=headless-backend.so", "--xwayland",
                                 f"--socket={self.SOCKET}", f"--log={log}"], "weston-out")
         deadline = time.monotonic() + 15
@@ -223,6 +225,15 @@ class WaylandDesktop(Desktop):
         self.env["DISPLAY"] = self.display
         self.env["WAYLAND_DISPLAY"] = self.SOCKET
         self.env.pop("QT_QPA_PLATFORM", None)
+
+        # Weston starts XWayland at the first X client: this one waits for it to answer.
+        def answers():
+            return subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                  capture_output=True, timeout=5).returncode == 0
+        try:
+            wait_until(answers, 15, 0.1, "XWayland")
+        except TimeoutError as error:
+            raise SetupError(str(error)) from error
 
     def _start_window_manager(self):
         pass  # weston's own

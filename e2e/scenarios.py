@@ -502,7 +502,8 @@ def scenario_layout(ctx):
 
 def scenario_wayland(ctx):
     """On a Wayland desktop the program runs through XWayland: its window maps, a key starts a
-    test, the beep sounds and the next key is timed."""
+    test, the beep sounds and the next key is timed. Weston's window manager has no minimise
+    and no keep-above, so neither is asserted here."""
     ear = ctx.listen()
     program = ctx.launch()
     window = program.wait_main_window()
