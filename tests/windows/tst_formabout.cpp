@@ -171,6 +171,12 @@ void TestFormAbout::opensInDesignState()
              u"Test Reflex au un millième de seconde avec sauvegarde des 5 meilleurs scores ."_s);
     QVERIFY(!about.lblDisclaimer()->text().isEmpty());
     QCOMPARE(about.Label3()->text(), FormAbout::supportAddress());
+    // The design's 105 px do not hold the address: the label is widened about its design
+    // centre (to about 132 px for this build's address) so that the whole address shows.
+    QVERIFY(about.Label3()->width() >= 105);
+    QVERIFY(QFontMetrics(about.Label3()->font()).horizontalAdvance(about.Label3()->text()) <=
+            about.Label3()->width());
+    QVERIFY(qAbs(about.Label3()->geometry().center().x() - (40 + 105 / 2)) <= 1);
     QCOMPARE(about.Command2()->text(), u"OK"_s);
     QCOMPARE(about.focusWidget(), about.Command2());
     QVERIFY(!about.Command2()->isDefault());
