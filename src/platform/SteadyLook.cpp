@@ -9,8 +9,6 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include <memory>
-
 namespace ubrin {
 
 namespace {
@@ -47,7 +45,31 @@ bool menuItemEnabled(const QWidget *widget, const QStyleOption *option)
     return true;
 }
 
-/// Draws a control disabled by its window alone as an enabled one.
+/// Whether the option, drawn for widget, is that of a control disabled by its window alone.
+bool drawnAsEnabled(const QStyleOption *option, const QWidget *widget)
+{
+    return option != nullptr && !option->state.testFlag(QStyle::State_Enabled) &&
+           disabledByWindowOnly(widget) && menuItemEnabled(widget, option);
+}
+
+/// If option is an Option, draws a copy of it with the enabled state and colours.
+template <class Option, class Draw>
+bool drawEnabledCopy(const QStyleOption *option, const QWidget *widget, const Draw &draw)
+{
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (typed == nullptr) {
+        return false;
+    }
+    Option copy(*typed);
+    copy.state |= QStyle::State_Enabled;
+    copy.palette.setCurrentColorGroup(widget->isActiveWindow() ? QPalette::Active
+                                                               : QPalette::Inactive);
+    draw(&copy);
+    return true;
+}
+
+/// Draws a control disabled by its window alone as an enabled one, for the kinds of option a
+/// main window's controls draw with.
 class SteadyLookStyle final : public QProxyStyle
 {
 public:
@@ -56,75 +78,47 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        if (const auto steady = steadyOption(option, widget)) {
-            QProxyStyle::drawPrimitive(element, steady.get(), painter, widget);
-            return;
+        const auto draw = [&](const QStyleOption *o) {
+            QProxyStyle::drawPrimitive(element, o, painter, widget);
+        };
+        if (!drawnAsEnabled(option, widget) || !drawSimpleCopy(option, widget, draw)) {
+            draw(option);
         }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override
     {
-        if (const auto steady = steadyOption(option, widget)) {
-            QProxyStyle::drawControl(element, steady.get(), painter, widget);
-            return;
+        const auto draw = [&](const QStyleOption *o) {
+            QProxyStyle::drawControl(element, o, painter, widget);
+        };
+        if (!drawnAsEnabled(option, widget) || !drawSimpleCopy(option, widget, draw)) {
+            draw(option);
         }
-        QProxyStyle::drawControl(element, option, painter, widget);
     }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                             QPainter *painter, const QWidget *widget) const override
     {
-        if (const auto steady = steadyOption(option, widget)) {
-            QProxyStyle::drawComplexControl(
-                control, static_cast<const QStyleOptionComplex *>(steady.get()), painter, widget);
-            return;
+        const auto draw = [&](const QStyleOptionComplex *o) {
+            QProxyStyle::drawComplexControl(control, o, painter, widget);
+        };
+        if (!drawnAsEnabled(option, widget) ||
+            !drawEnabledCopy<QStyleOptionGroupBox>(option, widget, draw)) {
+            draw(option);
         }
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
 private:
-    /// A copy of the option with the enabled state and colours, or null to draw as asked.
-    static std::unique_ptr<QStyleOption> steadyOption(const QStyleOption *option,
-                                                      const QWidget *widget)
+    template <class Draw>
+    static bool drawSimpleCopy(const QStyleOption *option, const QWidget *widget, const Draw &draw)
     {
-        if (option == nullptr || option->state.testFlag(State_Enabled) ||
-            !disabledByWindowOnly(widget) || !menuItemEnabled(widget, option)) {
-            return nullptr;
-        }
-        std::unique_ptr<QStyleOption> copy = copyOf(option);
-        if (!copy) {
-            return nullptr;
-        }
-        copy->state |= State_Enabled;
-        copy->palette.setCurrentColorGroup(widget->isActiveWindow() ? QPalette::Active
-                                                                    : QPalette::Inactive);
-        return copy;
-    }
-
-    /// The option copied as its own kind, for the kinds a main window's controls draw with.
-    static std::unique_ptr<QStyleOption> copyOf(const QStyleOption *option)
-    {
-        if (const auto *o = qstyleoption_cast<const QStyleOptionButton *>(option)) {
-            return std::make_unique<QStyleOptionButton>(*o);
-        }
-        if (const auto *o = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
-            return std::make_unique<QStyleOptionMenuItem>(*o);
-        }
-        if (const auto *o = qstyleoption_cast<const QStyleOptionGroupBox *>(option)) {
-            return std::make_unique<QStyleOptionGroupBox>(*o);
-        }
-        if (const auto *o = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
-            return std::make_unique<QStyleOptionFrame>(*o);
-        }
-        if (const auto *o = qstyleoption_cast<const QStyleOptionFocusRect *>(option)) {
-            return std::make_unique<QStyleOptionFocusRect>(*o);
-        }
-        if (option->type == QStyleOption::SO_Default) {
-            return std::make_unique<QStyleOption>(*option);
-        }
-        return nullptr;
+        return drawEnabledCopy<QStyleOptionButton>(option, widget, draw) ||
+               drawEnabledCopy<QStyleOptionMenuItem>(option, widget, draw) ||
+               drawEnabledCopy<QStyleOptionFrame>(option, widget, draw) ||
+               drawEnabledCopy<QStyleOptionFocusRect>(option, widget, draw) ||
+               (option->type == QStyleOption::SO_Default &&
+                drawEnabledCopy<QStyleOption>(option, widget, draw));
     }
 };
 
