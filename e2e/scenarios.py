@@ -408,6 +408,9 @@ def scenario_owned_windows(ctx):
     program.activate()
     dialog = open_name_dialog(ctx, program, ear)
     check_owned_window(ctx, program, dialog, "the name dialog")
+    icon = display.icon_pixels(dialog)
+    ctx.expect(icon is not None and not any(pixel >> 24 for pixel in icon),
+               "the name dialog shows an icon")
     display.activate(dialog)
     display.type_text(NAME)
     display.key("Return")

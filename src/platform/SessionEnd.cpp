@@ -35,9 +35,9 @@ extern "C" void onSessionSignal(int signalNumber)
     errno = saved;
 }
 
-// The toolkit calls exit() from its event reader thread when the display connection breaks.
-// Leaving from here, once the steps have run, keeps the static destructors from racing the
-// user-interface thread, which is still running.
+// The toolkit calls exit() from inside its event handling when the display connection breaks.
+// Leaving from here, once the steps have run, skips the static destructors, which would run
+// under a toolkit that is still alive (and crashed doing so).
 extern "C" void endAtExit(int status, void * /*unused*/)
 {
     runProgramEndSteps();

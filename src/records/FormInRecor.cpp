@@ -1,6 +1,7 @@
 #include "FormInRecor.h"
 
 #include "MessageBox.h"
+#include "ProgramIcon.h"
 #include "RecordsLineFormat.h"
 #include "SetWindowPos.h"
 #include "Twips.h"
@@ -39,6 +40,7 @@ FormInRecor::FormInRecor(QWidget *mainWindow, ConfirmName confirmName)
     setOwner(mainWindow);
     setObjectName(QStringLiteral("FormInRecor"));
     setWindowTitle(QString::fromUtf16(caption));
+    setWindowIcon(blankIcon());
     setFixedSize(twips(1950), twips(1230));
 
     m_label1 = new QLabel(QStringLiteral("Entrée votre Nom :"), this);
