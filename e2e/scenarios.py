@@ -331,6 +331,12 @@ def open_help(ctx, program):
     return program.wait_other_window(5, HELP_TITLE)
 
 
+def open_statistics(ctx, program):
+    program.activate()
+    ctx.display.key("alt+s")
+    return program.wait_other_window(5, "Statistiques : Ubrin Test")
+
+
 def open_name_dialog(ctx, program, ear):
     """A first time always beats the default records: the name dialog opens."""
     pressed, _ = start_test_by_key(ctx, program, "a")
@@ -398,7 +404,8 @@ def scenario_owned_windows(ctx):
     program = started_program(ctx)
     display = ctx.display
     for what, opener in (("the records window", open_records), ("the help", open_help),
-                         ("the About window", open_about)):
+                         ("the About window", open_about),
+                         ("the statistics window", open_statistics)):
         window = opener(ctx, program)
         check_owned_window(ctx, program, window, what)
         display.activate(window)

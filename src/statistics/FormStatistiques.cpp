@@ -41,11 +41,14 @@ QFont layoutFont(bool bold = false)
 } // namespace
 
 FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
-    : FormWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : FormWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("FormStatistiques"));
+    // Owned by the main window, as a dialog, so that a click on the disabled main window cannot
+    // bury it (X11 names the owner of dialogs and tool windows only).
+    setOwner(mainWindow);
     centreOnFirstShow(mainWindow);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
