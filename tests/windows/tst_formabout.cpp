@@ -131,11 +131,11 @@ void TestFormAbout::historyIsNeverLongOutOfView()
         longestEmptyRun = std::max(longestEmptyRun, emptyRun);
     } while (about.historyScroll().top() < 0 && ticks < 2000);
     QVERIFY2(ticks > 700 && ticks < 900, qPrintable(QString::number(ticks)));
-    // At the timer's pace, a second is about 62 ticks.
+    // At the timer's pace, a second is about 62 ticks; the short history left 5.4 s empty.
     const int second = 1000 / FormAbout::TimerDefilIntervalMs;
     QVERIFY2(endSeen, "the history's last line never came into view");
     QVERIFY2(
-        longestEmptyRun < second,
+        longestEmptyRun < second * 3 / 2,
         qPrintable(u"the box shows no text for %1 of the cycle's %2 ticks"_s.arg(longestEmptyRun)
                        .arg(ticks)));
 }

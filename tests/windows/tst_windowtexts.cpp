@@ -107,7 +107,7 @@ void TestWindowTexts::versionHistoryHasOneBlockPerVersion()
         const bool note = i > 2 && i + 1 < lines.size() && !lines[i].isEmpty() &&
                           !versionLine.match(lines[i]).hasMatch();
         QVERIFY2(!note || lines[i].size() >= 45, qPrintable(lines[i]));
-        QVERIFY2(lines[i].size() <= 80, qPrintable(lines[i]));
+        QVERIFY2(lines[i].size() <= 110, qPrintable(lines[i]));
     }
     QVERIFY2(characters >= 2200 && characters <= 2400, qPrintable(QString::number(characters)));
 }

@@ -39,7 +39,7 @@ constexpr const char16_t *lines[] = {
     u"Passage à l'an 2000 vérifié : les dates des records restent justes.",
     u"",
     u"V1.06 du 15/01/2000 au 19/03/2000",
-    u"L'attente peut maintenant aller jusqu'à 6 heures.",
+    u"L'attente peut maintenant aller jusqu'à 6 heures, pour les patients.",
     u"Option Réduire fenêtre : la fenêtre se réduit pendant les longues attentes.",
     u"Au bip, la fenêtre revient d'elle-même devant les autres pour la réponse.",
     u"",
@@ -53,7 +53,8 @@ constexpr const char16_t *lines[] = {
     u"Fenêtre à Propos : cet historique défile et s'arrête d'un clic, puis repart.",
     u"L'adresse du support ouvre un message tout prêt dans le logiciel de courrier.",
     u"Une seule copie du programme tourne à la fois ; la seconde s'arrête aussitôt.",
-    u"Corrections de l'aide et de quelques textes des fenêtres.",
+    u"Corrections de l'aide et de quelques textes, les fenêtres mises au propre avec une même "
+    u"police partout.",
     u"",
     u"Merci d'utiliser Ubrin Test, et bonne chance pour les records !",
 };
