@@ -3,14 +3,28 @@ on the monotonic clock: the ear of the person in front of the screen."""
 
 import array
 import os
+import re
 import threading
 import time
 
 RATE = 48000
-# The tone's peak is 20000 of 32767; silence on a null sink is exact zeros.
-THRESHOLD = 4000
+# What counts as the tone is written once, beside the C++ detector of the sound tests and the
+# benchmarks' robot: its threshold, and the silence that ends a tone.
+_DETECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
+                         "support", "ToneTracker.h")
+
+
+def _detector_constant(name):
+    with open(_DETECTOR, encoding="utf-8") as header:
+        found = re.search(r"constexpr int %s = (\d+);" % name, header.read())
+    if not found:
+        raise RuntimeError(f"{_DETECTOR} no longer defines {name}")
+    return int(found.group(1))
+
+
+THRESHOLD = _detector_constant("toneThreshold")
 # A beep is a new one after this much silence (the tone itself lasts 136 ms).
-GAP_SECONDS = 0.3
+GAP_SECONDS = _detector_constant("toneEndSilenceMs") / 1000
 CHUNK_BYTES = 2 * RATE // 500  # 2 ms of mono s16
 
 

@@ -2,9 +2,12 @@
 // first sample on the monitor's own timeline, and presses a key through XTest a set delay after
 // it. Its own clock (CLOCK_MONOTONIC, as the program's) says when each press really went out.
 //
-//   ubrin-bench-responder SOURCE COMMAND-FD
+//   ubrin-bench-responder [--pipewire-clock] SOURCE COMMAND-FD
 //
-// The sound server comes from PULSE_SERVER, the display from DISPLAY. Commands, one a line on
+// The sound server comes from PULSE_SERVER, the display from DISPLAY. With --pipewire-clock the
+// monitor is recorded through PipeWire itself (PIPEWIRE_RUNTIME_DIR, PIPEWIRE_REMOTE) and dated
+// by the graph's clock instead of the pulse protocol's latency reports; SOURCE is then still the
+// sink's monitor, SINK.monitor. Commands, one a line on
 // COMMAND-FD:
 //   arm MS     press MS milliseconds after the next tone's first sample
 //   disarm     forget an armed press that has not gone out
@@ -21,6 +24,7 @@
 //                                              frame, its longest hole, its loudest sample
 
 #include "MonitorTimeline.h"
+#include "PipeWireMonitor.h"
 #include "ToneTracker.h"
 
 #include <X11/Xlib.h>
@@ -44,15 +48,12 @@
 
 namespace {
 
-using ubrin::bench::MonitorTimeline;
-using ubrin::bench::ToneTracker;
+using ubrin::listening::MonitorTimeline;
+using ubrin::listening::PipeWireMonitor;
+using ubrin::listening::ToneTracker;
 
-constexpr int sampleRate = 48000;
+constexpr int sampleRate = PipeWireMonitor::sampleRate;
 constexpr int channels = 2;
-// The tone peaks at 20000; a null sink's silence is exact zeros.
-constexpr int loudThreshold = 2000;
-// 50 ms of quiet end a tone.
-constexpr std::int64_t silenceFrames = sampleRate / 20;
 // The timeline from the last half second of reads (one every 5 ms), trusted once those agree
 // within half a millisecond.
 constexpr std::size_t timelineReads = 100;
@@ -190,7 +191,8 @@ struct Ear
     pa_context *context = nullptr;
     pa_stream *stream = nullptr;
     MonitorTimeline timeline{sampleRate, timelineReads};
-    ToneTracker tracker{loudThreshold, silenceFrames};
+    ToneTracker tracker{sampleRate};
+    PipeWireMonitor native;
     bool readyReported = false;
     std::int64_t toneStartNs = 0;
 
@@ -248,23 +250,58 @@ struct Ear
                         const int v = pcm[f * channels + c];
                         loudest = std::abs(v) > std::abs(loudest) ? v : loudest;
                     }
-                    if (self->tracker.feed(loudest)) {
-                        self->onset(self->tracker.frames() - 1);
-                    }
-                    if (const auto ended = self->tracker.takeEnded()) {
-                        self->toneEnded(*ended);
-                    }
+                    self->feed(loudest);
                 }
             }
             pa_stream_drop(s);
-            if (const auto ended = self->tracker.takeEnded()) {
-                self->toneEnded(*ended);
-            }
+            self->reportEnded();
         }
-        if (!self->readyReported && self->timeline.estimates() >= timelineReads &&
-            self->timeline.spread() < settledSpreadNs) {
-            self->readyReported = true;
+        self->reportReadyOnce();
+    }
+
+    void feed(int frame)
+    {
+        if (tracker.feed(frame)) {
+            onset(tracker.frames() - 1);
+        }
+        reportEnded();
+    }
+
+    void reportEnded()
+    {
+        if (const auto ended = tracker.takeEnded()) {
+            toneEnded(*ended);
+        }
+    }
+
+    void reportReadyOnce()
+    {
+        if (!readyReported && timeline.estimates() >= timelineReads &&
+            timeline.spread() < settledSpreadNs) {
+            readyReported = true;
             report("ready");
+        }
+    }
+
+    /// Every graph cycle comes dated by PipeWire's clock; the same timeline takes those dates.
+    void startNative(const std::string &source)
+    {
+        const std::string suffix = ".monitor";
+        const std::string sink =
+            source.size() > suffix.size() &&
+                    source.compare(source.size() - suffix.size(), suffix.size(), suffix) == 0
+                ? source.substr(0, source.size() - suffix.size())
+                : source;
+        const auto failure = native.start(
+            sink, [this](const std::int16_t *frames, std::size_t count, std::int64_t playedNs) {
+                timeline.addEstimate(tracker.frames(), playedNs);
+                for (std::size_t f = 0; f < count; ++f) {
+                    feed(frames[f]);
+                }
+                reportReadyOnce();
+            });
+        if (failure) {
+            fail(failure->c_str());
         }
     }
 
@@ -320,11 +357,13 @@ struct Ear
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SOURCE COMMAND-FD\n", argv[0]);
+    const bool pipeWireClock = argc == 4 && std::strcmp(argv[1], "--pipewire-clock") == 0;
+    if (argc != 3 && !pipeWireClock) {
+        std::fprintf(stderr, "usage: %s [--pipewire-clock] SOURCE COMMAND-FD\n", argv[0]);
         return 2;
     }
-    FILE *commands = fdopen(std::atoi(argv[2]), "r");
+    const char *source = argv[argc - 2];
+    FILE *commands = fdopen(std::atoi(argv[argc - 1]), "r");
     if (!commands) {
         fail("cannot read the commands");
     }
@@ -332,7 +371,11 @@ int main(int argc, char *argv[])
     PressQueue queue;
     std::thread presser(pressLoop, std::ref(queue), std::ref(keyboard));
     Ear ear(queue);
-    ear.start(argv[1]);
+    if (pipeWireClock) {
+        ear.startNative(source);
+    } else {
+        ear.start(source);
+    }
 
     char line[256];
     while (std::fgets(line, sizeof line, commands)) {

@@ -1,5 +1,6 @@
 #include "MonitorRecorder.h"
 
+#include "PipeWireMonitor.h"
 #include "PulseLoopLock.h"
 
 #include <pulse/pulseaudio.h>
@@ -136,12 +137,57 @@ struct MonitorRecorder::Engine
     qsizetype settledFrom = 0;
 };
 
-MonitorRecorder::MonitorRecorder() : m_engine(std::make_unique<Engine>()) {}
+MonitorRecorder::Clocking MonitorRecorder::sessionClocking()
+{
+    return listening::PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph
+                                                           : Clocking::PulseLatency;
+}
 
-MonitorRecorder::~MonitorRecorder() = default;
+const char *MonitorRecorder::clockingName(Clocking clocking)
+{
+    return clocking == Clocking::PipeWireGraph ? "PipeWire graph clock" : "pulse latency reports";
+}
+
+MonitorRecorder::MonitorRecorder(Clocking clocking)
+    : m_engine(std::make_unique<Engine>()), m_clocking(clocking)
+{
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    stop();
+}
+
+std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
+{
+    Engine &e = *m_engine;
+    {
+        PulseLoopLock lock(e.loop);
+        e.rate = listening::PipeWireMonitor::sampleRate;
+    }
+    const QByteArray suffix = QByteArrayLiteral(".monitor");
+    const QByteArray sink = source.endsWith(suffix) ? source.chopped(suffix.size()) : source;
+    m_native = std::make_unique<listening::PipeWireMonitor>();
+    // Every cycle is dated by the graph's clock itself: nothing to settle, nothing to smooth.
+    const auto failure = m_native->start(
+        sink.toStdString(), [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
+            PulseLoopLock lock(e.loop);
+            const TimePoint playedAt{std::chrono::nanoseconds(ns)};
+            e.estimates.push_back({qsizetype(e.frames.size()), playedAt, {}});
+            e.frames.insert(e.frames.end(), frames, frames + count);
+        });
+    if (failure) {
+        m_native.reset();
+        return QString::fromStdString(*failure);
+    }
+    return std::nullopt;
+}
 
 std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QByteArray &source)
 {
+    if (m_clocking == Clocking::PipeWireGraph) {
+        return startNative(source);
+    }
     Engine &e = *m_engine;
     {
         PulseLoopLock lock(e.loop);
@@ -206,6 +252,10 @@ std::optional<QString> MonitorRecorder::start(const QByteArray &server, const QB
 
 void MonitorRecorder::stop()
 {
+    if (m_native) {
+        m_native->stop();
+        m_native.reset();
+    }
     m_engine->close();
 }
 

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace ubrin::listening {
+class PipeWireMonitor;
+}
+
 namespace ubrin::soundtest {
 
 /// Records a source (a null sink's monitor) and tells when each recorded sample was played, on
@@ -17,12 +21,23 @@ namespace ubrin::soundtest {
 class MonitorRecorder
 {
 public:
-    MonitorRecorder();
+    /// Whose clock dates the samples: the pulse protocol's latency reports (PulseAudio, or
+    /// PipeWire's pulse layer), or PipeWire's own graph clock through a native stream.
+    enum class Clocking
+    {
+        PulseLatency,
+        PipeWireGraph
+    };
+    /// The truth of the session's server: PipeWire's own clock under PipeWire.
+    static Clocking sessionClocking();
+    static const char *clockingName(Clocking clocking);
+
+    explicit MonitorRecorder(Clocking clocking = sessionClocking());
     ~MonitorRecorder();
     Q_DISABLE_COPY_MOVE(MonitorRecorder)
 
-    /// Starts recording source on server and waits until its timing has settled (a second or
-    /// two); the reason on failure.
+    /// Starts recording source (for PipeWire's clock: SINK.monitor) on server and waits until its
+    /// timing has settled (a second or two); the reason on failure.
     std::optional<QString> start(const QByteArray &server, const QByteArray &source);
     void stop();
 
@@ -33,8 +48,12 @@ public:
     TimePoint timeOfSample(qsizetype index) const;
 
 private:
+    std::optional<QString> startNative(const QByteArray &source);
+
     struct Engine;
     std::unique_ptr<Engine> m_engine;
+    const Clocking m_clocking;
+    std::unique_ptr<listening::PipeWireMonitor> m_native;
 };
 
 } // namespace ubrin::soundtest

@@ -1,7 +1,7 @@
 #include "OnsetComparison.h"
 
 #include "MonitorRecorder.h"
-#include "ToneBursts.h"
+#include "ToneTracker.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,6 @@ namespace ubrin::soundtest {
 
 namespace {
 
-// Far below the tone's 20000, far above any resampler ripple around silence.
-constexpr int loudThreshold = 1000;
 constexpr double matchWindowMs = 50.0;
 // A tone that lost a frame or gained a gap is off by more than this.
 constexpr double wholeToleranceMs = 1.5;
@@ -21,25 +19,42 @@ double millisecondsBetween(TimePoint from, TimePoint to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+std::vector<listening::ToneTracker::Tone> findTones(const std::vector<qint16> &samples, int rate)
+{
+    listening::ToneTracker tracker(rate);
+    std::vector<listening::ToneTracker::Tone> tones;
+    for (const qint16 sample : samples) {
+        tracker.feed(sample);
+        if (const auto ended = tracker.takeEnded()) {
+            tones.push_back(*ended);
+        }
+    }
+    tracker.finish();
+    if (const auto ended = tracker.takeEnded()) {
+        tones.push_back(*ended);
+    }
+    return tones;
+}
+
 } // namespace
 
 OnsetComparison compareOnsets(const MonitorRecorder &recorder,
                               const std::vector<TimePoint> &reported, double toneMs)
 {
     const int rate = recorder.sampleRate();
-    const std::vector<Burst> bursts = findBursts(recorder.samples(), loudThreshold, rate / 1000);
+    const auto tones = findTones(recorder.samples(), rate);
     std::vector<TimePoint> heardAt;
-    for (const Burst &burst : bursts) {
-        heardAt.push_back(recorder.timeOfSample(burst.first));
+    for (const auto &tone : tones) {
+        heardAt.push_back(recorder.timeOfSample(tone.firstFrame));
     }
     OnsetComparison result;
     for (const TimePoint onset : reported) {
-        const Burst *nearest = nullptr;
+        const listening::ToneTracker::Tone *nearest = nullptr;
         double nearestError = std::numeric_limits<double>::infinity();
-        for (std::size_t b = 0; b < bursts.size(); ++b) {
+        for (std::size_t b = 0; b < tones.size(); ++b) {
             const double error = millisecondsBetween(heardAt[b], onset);
             if (std::abs(error) < std::abs(nearestError)) {
-                nearest = &bursts[b];
+                nearest = &tones[b];
                 nearestError = error;
             }
         }
@@ -47,10 +62,12 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
             ++result.unheard;
             continue;
         }
-        const double lengthMs = 1000.0 * double(nearest->length()) / rate;
+        // A hole inside the tone is a lost stretch: the tone is not whole.
+        const double lengthMs = 1000.0 * double(nearest->frames()) / rate;
         result.errorsMs.push_back(nearestError);
         result.lengthsMs.push_back(lengthMs);
-        result.whole += std::abs(lengthMs - toneMs) <= wholeToleranceMs;
+        result.whole += std::abs(lengthMs - toneMs) <= wholeToleranceMs &&
+                        1000.0 * double(nearest->longestGap) / rate < 1.0;
     }
     return result;
 }

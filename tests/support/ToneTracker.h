@@ -3,7 +3,15 @@
 #include <cstdint>
 #include <optional>
 
-namespace ubrin::bench {
+namespace ubrin::listening {
+
+/// What counts as the tone on a sink's monitor, for every listener of the tests and the
+/// benchmarks (tests/sound, bench/tools, and e2e/monitor.py, which reads these two lines).
+/// A tenth of the tone's peak (20000): far above any resampler ripple around a null sink's
+/// silence (exact zeros), and crossed within a frame or two of the tone's first sample.
+inline constexpr int toneThreshold = 2000;
+/// This much quiet ends a tone; tones are a second or more apart.
+inline constexpr int toneEndSilenceMs = 50;
 
 /// Finds the tones in a recording, one frame at a time: where each one starts, how long it
 /// lasts and whether it has holes. A frame is the loudest channel's sample.
@@ -16,12 +24,11 @@ public:
         std::int64_t lastFrame = 0;  ///< last such frame
         std::int64_t longestGap = 0; ///< longest run of quiet frames inside the tone
         int peak = 0;
+        std::int64_t frames() const { return lastFrame - firstFrame + 1; }
     };
 
-    /// threshold: the magnitude a frame needs to count as tone; silenceFrames: how many quiet
-    /// frames end a tone (and must come before the next one).
-    ToneTracker(int threshold, std::int64_t silenceFrames)
-        : m_threshold(threshold), m_silenceFrames(silenceFrames)
+    explicit ToneTracker(int sampleRate)
+        : m_silenceFrames(std::int64_t(sampleRate) * toneEndSilenceMs / 1000)
     {
     }
 
@@ -29,6 +36,8 @@ public:
     bool feed(int sample);
     /// A tone that has ended since the last call, once.
     std::optional<Tone> takeEnded();
+    /// Ends the tone under way, if any (the recording is over).
+    void finish();
 
     std::int64_t frames() const { return m_frames; }
     /// Counts frames that the recording lost (a hole) as silence.
@@ -37,7 +46,6 @@ public:
 private:
     void endToneIfQuiet();
 
-    const int m_threshold;
     const std::int64_t m_silenceFrames;
     std::int64_t m_frames = 0;
     bool m_inTone = false;
@@ -45,4 +53,4 @@ private:
     std::optional<Tone> m_ended;
 };
 
-} // namespace ubrin::bench
+} // namespace ubrin::listening

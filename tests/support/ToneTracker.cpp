@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace ubrin::bench {
+namespace ubrin::listening {
 
 bool ToneTracker::feed(int sample)
 {
     const std::int64_t index = m_frames++;
     const int magnitude = std::abs(sample);
-    if (magnitude < m_threshold) {
+    if (magnitude < toneThreshold) {
         endToneIfQuiet();
         return false;
     }
@@ -38,6 +38,14 @@ void ToneTracker::endToneIfQuiet()
     }
 }
 
+void ToneTracker::finish()
+{
+    if (m_inTone) {
+        m_inTone = false;
+        m_ended = m_current;
+    }
+}
+
 std::optional<ToneTracker::Tone> ToneTracker::takeEnded()
 {
     std::optional<Tone> ended = m_ended;
@@ -45,4 +53,4 @@ std::optional<ToneTracker::Tone> ToneTracker::takeEnded()
     return ended;
 }
 
-} // namespace ubrin::bench
+} // namespace ubrin::listening

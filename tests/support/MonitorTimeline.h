@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-namespace ubrin::bench {
+namespace ubrin::listening {
 
 /// When each recorded frame was played, on the monotonic clock. Every read of the recording
 /// gives one estimate of when frame 0 was played (from the server's timing report); single
@@ -51,4 +51,4 @@ private:
     std::deque<std::int64_t> m_estimates;
 };
 
-} // namespace ubrin::bench
+} // namespace ubrin::listening
