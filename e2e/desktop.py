@@ -21,6 +21,10 @@ class SetupError(Exception):
     """The desktop could not be put together (a missing tool, a server that did not start)."""
 
 
+class NoSoundServer(SetupError):
+    """The sound server of the scenario cannot run on this machine (its session script says why)."""
+
+
 def wait_until(condition, timeout, interval=0.01, what="condition"):
     """Polls condition() until it gives a true value, which is returned; fails after timeout."""
     deadline = time.monotonic() + timeout
@@ -145,7 +149,7 @@ class Desktop:
         result = subprocess.run([self.pulse_script, "start"], env=self.env, capture_output=True,
                                 text=True, timeout=30, start_new_session=True)
         if result.returncode != 0:
-            raise SetupError("no sound server: " + result.stderr.strip())
+            raise NoSoundServer(result.stderr.strip() or f"{self.pulse_script} start failed")
         for line in result.stdout.splitlines():
             if line.startswith("export "):
                 key, _, value = line[len("export "):].partition("=")

@@ -5,7 +5,9 @@
                SCENARIO... | all
 
 Screenshots go to DIR/screenshots (the windows' pictures for the documentation to --docs, or to
-DIR/screenshots/docs), the logs of every process to DIR/logs/SCENARIO.
+DIR/screenshots/docs), the logs of every process to DIR/logs/SCENARIO. SCRIPT is the sound
+server's session script (tools/pulse-session.sh or tools/pipewire-session.sh); when its server
+cannot start, the scenarios are skipped with its reason and the exit status is 77.
 """
 
 import argparse
@@ -17,7 +19,7 @@ import sys
 import time
 import traceback
 
-from .desktop import Desktop, SetupError, WaylandDesktop
+from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .monitor import Listener
 from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
@@ -26,7 +28,7 @@ from .scenarios import WAYLAND_SCENARIOS
 from .xwin import Display
 
 SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS}
-
+SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
 # Those that wait for more than one beep.
@@ -105,6 +107,8 @@ def run(name, args):
         if ctx.faults:
             raise AssertionError("; ".join(ctx.faults))
         outcome = "PASS"
+    except NoSoundServer as error:
+        outcome = f"SKIP (no sound server: {error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
     except Exception:  # every failure is reported with its place, and the next scenario runs
@@ -117,7 +121,7 @@ def run(name, args):
         print("\n".join(outcome.splitlines()[1:]) + f"  logs: {logs}", flush=True)
     for shot in ctx.shots if ctx else []:
         print(f"  screenshot: {shot}", flush=True)
-    return outcome == "PASS"
+    return outcome.split()[0]
 
 
 def main():
@@ -140,11 +144,14 @@ def main():
 
     names = list(SCENARIOS) if "all" in args.scenarios else args.scenarios
     began = time.monotonic()
-    failed = [name for name in names if not run(name, args)]
+    outcomes = [run(name, args) for name in names]
     if len(names) > 1:
-        print(f"{len(names) - len(failed)} of {len(names)} scenarios passed in "
-              f"{time.monotonic() - began:.1f} s", flush=True)
-    return 1 if failed else 0
+        print(f"{outcomes.count('PASS')} of {len(names)} scenarios passed, "
+              f"{outcomes.count('SKIP')} skipped, in {time.monotonic() - began:.1f} s", flush=True)
+    if "FAIL" in outcomes:
+        return 1
+    # Nothing ran for want of a sound server: a skip, not a pass.
+    return SKIPPED if outcomes.count("SKIP") == len(outcomes) else 0
 
 
 if __name__ == "__main__":

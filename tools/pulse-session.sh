@@ -11,8 +11,8 @@
 #       Starts a session and prints shell assignments for eval: PULSE_SERVER, PULSE_COOKIE and
 #       PULSE_CLIENTCONFIG (all a client needs), PULSE_SESSION_DIR (give it to stop),
 #       PULSE_SESSION_SINK and PULSE_SESSION_MONITOR (the null sink and the source that records
-#       what it plays). With --owner the session also stops by itself once process PID is gone,
-#       so that a test that crashes leaves no daemon behind.
+#       what it plays), PULSE_SESSION_KIND=pulseaudio. With --owner the session also stops by
+#       itself once process PID is gone, so that a test that crashes leaves no daemon behind.
 #           eval "$(tools/pulse-session.sh start)"
 #           ...
 #           tools/pulse-session.sh stop "$PULSE_SESSION_DIR"
@@ -128,7 +128,7 @@ print_assignments() {
     for pair in "PULSE_SESSION_DIR=$session_dir" "PULSE_SERVER=unix:$session_dir/native" \
         "PULSE_COOKIE=$session_dir/cookie" "PULSE_CLIENTCONFIG=$session_dir/client.conf" \
         "PULSE_SESSION_SINK=$sink_name" \
-        "PULSE_SESSION_MONITOR=$sink_name.monitor"; do
+        "PULSE_SESSION_MONITOR=$sink_name.monitor" "PULSE_SESSION_KIND=pulseaudio"; do
         printf "export %s='%s'\n" "${pair%%=*}" "${pair#*=}"
     done
 }
