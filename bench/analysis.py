@@ -10,6 +10,9 @@ HOLE_US = 500
 # A tone heard this long before or after the program's tone step belongs to that beep.
 MATCH_BEFORE_US = 20_000
 MATCH_AFTER_US = 1_000_000
+# The audio layer alone: a heard tone this close to its written length is whole (the tolerance
+# of tests/sound/kit/OnsetComparison.cpp).
+ONSET_WHOLE_US = 1500
 # A press whose XTest call and flush took longer than this has no known moment.
 HELD_UP_US = 500
 # Beeps later than this are listed one by one, with the loop pass that made them late.
@@ -70,6 +73,7 @@ def reaction_figures(reaction, delay_ms):
     trials = len(reaction["trials"])
     return {
         "trials": trials,
+        "errors": errors,
         "heard": heard,
         "unsettled": unsettled,
         "held_up": held,
@@ -141,4 +145,39 @@ def figures(raw, delays_ms):
         result["cpu"]["busy-server"] = cpu(lane("cpu-busy")["server"])
     if lane("startup"):
         result["startup"] = startup(lane("startup")["runs"])
+    return result
+
+
+def server_figures(raw, delays_ms, lane_name):
+    """One sound server's figures for the side-by-side table: measurement error and whole tones
+    over the reaction lanes of both delays, CPU during the wait, and the audio layer alone
+    (reported − heard onset, whole tones, the play call's cost, and under PipeWire how far the
+    pulse layer's dating of the heard onset lies from PipeWire's own)."""
+    errors, trials, whole = [], 0, 0
+    for delay in delays_ms:
+        measured = raw.get(lane_name(f"ours-{delay}"))
+        if not measured:
+            continue
+        figures = reaction_figures(measured, delay)
+        errors += figures["errors"]
+        trials += figures["trials"]
+        whole += figures["whole"]
+    result = {"error_ms": summary(errors), "abs_error_ms": summary([abs(e) for e in errors]),
+              "trials": trials, "whole": whole, "cpu": None, "cpu_server": None, "onset": None}
+    measured = raw.get(lane_name("cpu-ours"))
+    if measured:
+        result["cpu"] = cpu(measured["ours"])
+        result["cpu_server"] = cpu(measured["server"])
+    onset = raw.get(lane_name("onset"))
+    if onset:
+        beeps = onset["beeps"]
+        whole_tones = [b for b in beeps if abs(b["length_us"] - TONE_US) <= ONSET_WHOLE_US]
+        result["onset"] = {
+            "asked": onset["asked"], "heard": len(beeps), "whole": len(whole_tones),
+            "error_ms": summary([b["error_us"] / 1000 for b in beeps]),
+            "abs_error_ms": summary([abs(b["error_us"]) / 1000 for b in beeps]),
+            "call_us": summary([b["call_us"] for b in beeps if b["call_us"] > 0]),
+            "pulse_minus_native_ms": summary([b["pulse_minus_native_us"] / 1000 for b in beeps
+                                              if "pulse_minus_native_us" in b]),
+        }
     return result

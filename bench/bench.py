@@ -2,9 +2,11 @@
 """Runs every benchmark of the program beside its baseline, prints the table and writes it to
 RESULTS/<date>.md (with the raw measurements in RESULTS/<date>.json).
 
-    bench.py --build BUILD-DIR [--results DIR] [--trials N] [--lanes N]
+    bench.py --build BUILD-DIR [--results DIR] [--trials N] [--lanes N] [--servers LIST]
 
-BUILD-DIR is a build configured with -DUBRIN_BENCHMARKS=ON (bench/run.sh makes one).
+BUILD-DIR is a build configured with -DUBRIN_BENCHMARKS=ON (bench/run.sh makes one). The
+program's own lanes (reactions, CPU, the audio layer alone) run once per sound server, side by
+side; the baselines run on PulseAudio. A lane named NAME@pipewire is lane NAME on PipeWire.
 """
 
 import argparse
@@ -21,11 +23,17 @@ from . import analysis, history, lanes, report
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 DELAYS_MS = (150, 300)
+SERVERS = ("pulseaudio", "pipewire")
+
+
+def lane_name(name, server):
+    """The lanes of the first server keep their plain names; the others' carry @server."""
+    return name if server == SERVERS[0] else f"{name}@{server}"
 
 
 def run_lane(name, tools, out, job, *args):
     began = time.monotonic()
-    lane = lanes.Lane(name, tools, out)
+    lane = lanes.Lane(name, tools, out, name.partition("@")[2] or SERVERS[0])
     try:
         result = job(lane, *args)
         result["notes"] = lane.notes
@@ -62,7 +70,13 @@ def main():
     parser.add_argument("--cpu-seconds", type=int, default=60)
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--command", default=None, help="the command to quote in the results")
+    parser.add_argument("--onset-beeps", type=int, default=100,
+                        help="beeps of the audio layer alone, per server (default 100)")
+    parser.add_argument("--servers", default=",".join(SERVERS),
+                        help="sound servers to measure on, of " + ", ".join(SERVERS))
     parser.add_argument("--pulse-session", default=os.path.join(ROOT, "tools", "pulse-session.sh"))
+    parser.add_argument("--pipewire-session",
+                        default=os.path.join(ROOT, "tools", "pipewire-session.sh"))
     parser.add_argument("--decoder", default=None,
                         help="the records decoder (default: BUILD-DIR/e2e/ubrin-records-plain)")
     args = parser.parse_args()
@@ -70,17 +84,24 @@ def main():
     out = os.path.join(build, "bench-out")
     os.makedirs(out, exist_ok=True)
     workers = args.lanes or (6 if (os.cpu_count() or 1) >= 8 else 2)
-    tools = lanes.Tools(build, os.path.abspath(args.pulse_session), os.path.abspath(
+    servers = [s for s in args.servers.split(",") if s]
+    if not servers or any(s not in SERVERS for s in servers):
+        sys.exit(f"bench: --servers takes some of {', '.join(SERVERS)}")
+    sessions = {"pulseaudio": os.path.abspath(args.pulse_session),
+                "pipewire": os.path.abspath(args.pipewire_session)}
+    tools = lanes.Tools(build, sessions, os.path.abspath(
         args.decoder or os.path.join(build, "e2e", "ubrin-records-plain")))
     for path in (tools.program, tools.naive, tools.responder, tools.startup, tools.busy,
-                 tools.qtimer, tools.decoder, tools.pulse_script):
+                 tools.qtimer, tools.onset_bench, tools.decoder, *sessions.values()):
         if not os.path.exists(path):
             sys.exit(f"bench: {path} is missing (build with bench/run.sh)")
 
     began = time.monotonic()
-    print(f"bench: CPU during a {args.cpu_seconds} s wait, beside a busy loop", flush=True)
-    raw = run_parallel([("cpu-ours", lanes.cpu_lane, args.cpu_seconds),
-                        ("cpu-busy", lanes.busy_lane, args.cpu_seconds)], tools, out, 2)
+    print(f"bench: CPU during a {args.cpu_seconds} s wait on {', '.join(servers)}, beside a "
+          "busy loop", flush=True)
+    cpu_jobs = [(lane_name("cpu-ours", s), lanes.cpu_lane, args.cpu_seconds) for s in servers]
+    cpu_jobs.append(("cpu-busy", lanes.busy_lane, args.cpu_seconds))
+    raw = run_parallel(cpu_jobs, tools, out, len(cpu_jobs))
     print(f"bench: start-up, {args.startup_runs} runs", flush=True)
     raw.update(run_parallel([("startup", lanes.startup_lane, args.startup_runs)], tools, out, 1))
 
@@ -88,8 +109,12 @@ def main():
     print(f"bench: {args.trials} reactions per build and delay, {workers} lanes side by side; "
           f"{waits} waits of a plain QTimer", flush=True)
     jobs = []
+    for server in servers:
+        for delay in DELAYS_MS:
+            jobs.append((lane_name(f"ours-{delay}", server), lanes.reaction_lane, tools.program,
+                         delay, args.trials))
+        jobs.append((lane_name("onset", server), lanes.onset_lane, args.onset_beeps))
     for delay in DELAYS_MS:
-        jobs.append((f"ours-{delay}", lanes.reaction_lane, tools.program, delay, args.trials))
         jobs.append((f"naive-{delay}", lanes.reaction_lane, tools.naive, delay, args.trials))
     jobs.append(("qtimer-coarse", lanes.qtimer_lane, "coarse", waits))
     jobs.append(("qtimer-precise", lanes.qtimer_lane, "precise", waits))
@@ -103,6 +128,8 @@ def main():
     took = time.monotonic() - began
 
     figures = analysis.figures(raw, DELAYS_MS)
+    figures["servers"] = {s: analysis.server_figures(raw, DELAYS_MS, lambda n, s=s: lane_name(n, s))
+                          for s in servers}
     machine = report.machine()
     command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
     when = datetime.datetime.now()

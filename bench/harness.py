@@ -110,10 +110,13 @@ class Responder:
 
     def __init__(self, desktop, binary, name="responder"):
         self.events = Events(self.KINDS)
+        # Under PipeWire the monitor is dated by PipeWire's own clock, not by its pulse layer.
+        clock = (["--pipewire-clock"] if desktop.pulse.get("PULSE_SESSION_KIND") == "pipewire"
+                 else [])
         read_end, write_end = os.pipe()
         try:
             self._process = desktop.spawn(
-                [binary, desktop.monitor_source, str(read_end)], name,
+                [binary, *clock, desktop.monitor_source, str(read_end)], name,
                 stdout=subprocess.PIPE, pass_fds=(read_end,))
         finally:
             os.close(read_end)

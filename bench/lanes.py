@@ -17,9 +17,10 @@ SHORT_WAITS = (1.05, 1.25)
 
 
 class Tools:
-    def __init__(self, build, pulse_script, decoder):
+    def __init__(self, build, sessions, decoder):
         self.build = build
-        self.pulse_script = pulse_script
+        # The session script of each sound server: {"pulseaudio": ..., "pipewire": ...}.
+        self.sessions = sessions
         self.decoder = decoder
         self.program = os.path.join(build, "bench", "ubrin-test-probed")
         self.naive = os.path.join(build, "bench", "ubrin-test-naive")
@@ -27,18 +28,20 @@ class Tools:
         self.startup = os.path.join(build, "bench", "ubrin-bench-startup")
         self.busy = os.path.join(build, "bench", "ubrin-bench-busy")
         self.qtimer = os.path.join(build, "bench", "ubrin-bench-qtimer")
+        self.onset_bench = os.path.join(build, "bench", "sound-onset-bench")
 
 
 class Lane:
-    """One lane's desktop, logs and working directories."""
+    """One lane's desktop (on one sound server), logs and working directories."""
 
-    def __init__(self, name, tools, out):
+    def __init__(self, name, tools, out, server="pulseaudio"):
         self.name = name
         self.tools = tools
+        self.server = server
         self.logs = os.path.join(out, "logs", name)
         shutil.rmtree(self.logs, ignore_errors=True)
         os.makedirs(self.logs)
-        self.desktop = Desktop(tools.pulse_script, self.logs)
+        self.desktop = Desktop(tools.sessions[server], self.logs)
         self.desktop.start()
         self.display = Display(self.desktop.env)
         self.notes = []
@@ -178,16 +181,24 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
             "delai_us": stop["delai_us"], "stored_s": stored}
 
 
-def _cpu_ticks(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime, all threads
-
-
-def _cpu_ns(pid):
-    """CPU time of all the process's threads, in nanoseconds, from the scheduler."""
+def _cpu_ticks(pids):
+    """utime + stime of all the threads of these processes."""
     total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
+    for pid in pids:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    return total
+
+
+def _tasks(pids):
+    return [(pid, task) for pid in pids for task in os.listdir(f"/proc/{pid}/task")]
+
+
+def _cpu_ns(pids):
+    """CPU time of all the processes' threads, in nanoseconds, from the scheduler."""
+    total = 0
+    for pid, task in _tasks(pids):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
                 total += int(stat.read().split()[0])
@@ -196,10 +207,10 @@ def _cpu_ns(pid):
     return total
 
 
-def _threads(pid):
-    """{thread id: (name, CPU nanoseconds, voluntary context switches)} of a process."""
+def _threads(pids):
+    """{thread id: (name, CPU nanoseconds, voluntary context switches)} of the processes."""
     threads = {}
-    for task in os.listdir(f"/proc/{pid}/task"):
+    for pid, task in _tasks(pids):
         base = f"/proc/{pid}/task/{task}"
         try:
             with open(base + "/comm") as comm, open(base + "/schedstat") as stat, \
@@ -224,33 +235,42 @@ def _per_thread(before, after, span):
 
 
 def _measure_cpu(pids, seconds):
-    """Per cent of one core, per process, over the whole span (from /proc/PID/stat) and per
-    second (from the scheduler's nanosecond counts)."""
+    """Per cent of one core, per named set of processes ({name: [pid...]}), over the whole span
+    (from /proc/PID/stat) and per second (from the scheduler's nanosecond counts)."""
     hz = os.sysconf("SC_CLK_TCK")
     began = time.monotonic()
-    ticks0 = {name: _cpu_ticks(pid) for name, pid in pids.items()}
-    threads0 = {name: _threads(pid) for name, pid in pids.items()}
-    last_ns = {name: _cpu_ns(pid) for name, pid in pids.items()}
+    ticks0 = {name: _cpu_ticks(group) for name, group in pids.items()}
+    threads0 = {name: _threads(group) for name, group in pids.items()}
+    last_ns = {name: _cpu_ns(group) for name, group in pids.items()}
     per_second = {name: [] for name in pids}
     last_t = began
     for second in range(1, seconds + 1):
         time.sleep(max(0.0, began + second - time.monotonic()))
         now = time.monotonic()
-        for name, pid in pids.items():
-            ns = _cpu_ns(pid)
+        for name, group in pids.items():
+            ns = _cpu_ns(group)
             per_second[name].append(100.0 * (ns - last_ns[name]) / 1e9 / (now - last_t))
             last_ns[name] = ns
         last_t = now
     span = time.monotonic() - began
-    return {name: {"whole_percent": 100.0 * (_cpu_ticks(pid) - ticks0[name]) / hz / span,
+    return {name: {"whole_percent": 100.0 * (_cpu_ticks(group) - ticks0[name]) / hz / span,
                    "per_second_percent": per_second[name], "seconds": span,
-                   "threads": _per_thread(threads0[name], _threads(pid), span)}
-            for name, pid in pids.items()}
+                   "threads": _per_thread(threads0[name], _threads(group), span)}
+            for name, group in pids.items()}
 
 
-def _sound_server_pid(lane):
-    with open(os.path.join(lane.desktop.pulse["PULSE_SESSION_DIR"], "pid")) as pid:
-        return int(pid.read())
+# The sound server's processes in a session: PulseAudio's daemon; PipeWire's daemon, its pulse
+# layer (which serves the program) and its session manager.
+SERVER_PID_FILES = {"pulseaudio": ("pid",),
+                    "pipewire": ("pipewire.pid", "pulse.pid", "wireplumber.pid")}
+
+
+def _sound_server_pids(lane):
+    pids = []
+    for name in SERVER_PID_FILES[lane.server]:
+        with open(os.path.join(lane.desktop.pulse["PULSE_SESSION_DIR"], name)) as pid:
+            pids.append(int(pid.read()))
+    return pids
 
 
 def cpu_lane(lane, seconds):
@@ -261,7 +281,7 @@ def cpu_lane(lane, seconds):
     lane.display.key("a")
     if probes.events.next("bench-wait", 3) is None:
         raise SetupError("the program did not start its wait")
-    measured = _measure_cpu({"ours": program.pid, "server": _sound_server_pid(lane)}, seconds)
+    measured = _measure_cpu({"ours": [program.pid], "server": _sound_server_pids(lane)}, seconds)
     probes.close()
     return measured
 
@@ -272,7 +292,7 @@ def busy_lane(lane, seconds):
     time.sleep(2)
     if busy.poll() is not None:
         raise SetupError("the busy loop ended at once")
-    return _measure_cpu({"busy": busy.pid, "server": _sound_server_pid(lane)}, seconds)
+    return _measure_cpu({"busy": [busy.pid], "server": _sound_server_pids(lane)}, seconds)
 
 
 def startup_lane(lane, runs):
@@ -301,3 +321,23 @@ def qtimer_lane(lane, kind, waits):
     time.sleep(0.2)
     follower.close()
     return {"beeps": follower.events.all("bench-beep")}
+
+
+def onset_lane(lane, beeps):
+    """The audio layer alone, as the program drives it (sound-onset-bench): the reported onset
+    against the heard one, the tones' lengths and the play call's cost, on the lane's server."""
+    env = dict(lane.desktop.env, **lane.desktop.pulse)
+    process = lane.desktop.spawn([lane.tools.onset_bench, "--raw", str(beeps), "1000"],
+                                 "onset-bench", env=env, stdout=subprocess.PIPE)
+    out, _ = process.communicate(timeout=beeps * 4 + 60)
+    result = {"beeps": [], "summary": []}
+    for line in out.decode(errors="replace").splitlines():
+        words = line.split()
+        if words and words[0] == "beep":
+            result["beeps"].append({k: float(v) for k, v in (w.split("=") for w in words[1:])})
+        else:
+            result["summary"].append(line)
+    if not result["beeps"]:
+        raise SetupError("sound-onset-bench heard nothing: " + " / ".join(result["summary"]))
+    result["asked"] = beeps
+    return result

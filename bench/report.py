@@ -26,6 +26,7 @@ def machine():
     return {"cores": os.cpu_count(), "kernel": platform.release(), "cpu": model,
             "os": _first_line(["sh", "-c", ". /etc/os-release && echo $PRETTY_NAME"]),
             "pulseaudio": _first_line(["pulseaudio", "--version"]),
+            "pipewire": _first_line(["sh", "-c", "pipewire --version | grep -i linked"]),
             "qt": _first_line(["sh", "-c", "dpkg-query -W -f='${Version}' qt6-base-dev"])}
 
 
@@ -59,6 +60,68 @@ def _cpu(c):
             f"{s['median']:.2f} · p99 {s['p99']:.2f} · SD {s['sd']:.2f} %, n = {s['n']})")
 
 
+def _percent(part, whole):
+    return f"{part} of {whole} ({100.0 * part / whole:.0f} %)" if whole else "—"
+
+
+def _servers_table(servers):
+    """The program's own figures on each sound server, one column per server."""
+    if not servers:
+        return []
+    names = list(servers)
+    titles = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire (pulse layer)"}
+
+    def row(label, cell):
+        return _row([label] + [cell(servers[n]) for n in names])
+
+    def error(x):
+        s, a = x["error_ms"], x["abs_error_ms"]
+        if not s:
+            return "—"
+        return (f"bias {s['mean']:+.3f} · SD {s['sd']:.3f} · p99 abs {a['p99']:.3f} · "
+                f"max abs {a['max']:.3f} ms (n = {s['n']})")
+
+    def onset(x, key):
+        o = x["onset"]
+        return error(o) if o and key == "error" else "—"
+
+    def cpu_cell(c):
+        return "—" if not c else f"{c['whole_percent']:.3f} %"
+
+    def call(x):
+        c = (x["onset"] or {}).get("call_us")
+        return "—" if not c else f"median {c['median']:.0f} · p99 {c['p99']:.0f} µs (n = {c['n']})"
+
+    def truths(x):
+        d = (x["onset"] or {}).get("pulse_minus_native_ms")
+        if not d:
+            return "— (one truth only: no PipeWire)" if x["onset"] else "—"
+        return f"mean {d['mean']:+.3f} · SD {d['sd']:.3f} · min {d['min']:+.3f} · max {d['max']:+.3f} ms"
+
+    lines = ["", "## The program on each sound server, in the same run", "",
+             _row(["figure"] + [titles.get(n, n) for n in names]),
+             _row(["---"] * (len(names) + 1)),
+             row("**measurement error**, reaction robot, D = 150 and 300 ms (reported − true)",
+                 error),
+             row("**whole tones**, reaction lanes", lambda x: _percent(x["whole"], x["trials"])),
+             row("**CPU during a 60 s wait**, program", lambda x: cpu_cell(x["cpu"])),
+             row("**CPU during a 60 s wait**, sound server", lambda x: cpu_cell(x["cpu_server"])),
+             row("audio layer alone (sound-onset-bench): reported − heard onset",
+                 lambda x: onset(x, "error")),
+             row("audio layer alone: whole tones",
+                 lambda x: _percent(x["onset"]["whole"], x["onset"]["asked"]) if x["onset"]
+                 else "—"),
+             row("**the play call's cost**", call),
+             row("heard onset as the pulse layer dates it − as PipeWire's clock does", truths),
+             "",
+             "The heard onset is dated on PulseAudio by its latency reports, on PipeWire by the "
+             "graph's own clock through a native recording (bench/README.md); the sound server's "
+             "CPU is PulseAudio's daemon, or PipeWire's daemon with its pulse layer and its "
+             "session manager. Bars: abs(bias) ≤ 0.5 ms, SD ≤ 0.3 ms, p99 abs ≤ 1 ms, 100 % "
+             "whole tones, CPU < 0.1 % of a core each."]
+    return lines
+
+
 def _row(cells):
     return "| " + " | ".join(cells) + " |"
 
@@ -69,10 +132,11 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
         f"# Benchmarks, {when:%Y-%m-%d %H:%M}",
         "",
         f"Machine: {m['cores']} cores, {m['cpu']}, kernel {m['kernel']}, {m['os']}; "
-        f"{m['pulseaudio']}, Qt {m['qt']}.",
+        f"{m['pulseaudio']}, PipeWire {m.get('pipewire', '?')}, Qt {m['qt']}.",
         "",
         f"Command: `{command}` ({took / 60:.1f} min; {workers} lanes side by side, each on a "
-        f"private desktop of {e2e_dir}/desktop.py: Xvfb, openbox, PulseAudio with a null sink).",
+        f"private desktop of {e2e_dir}/desktop.py: Xvfb, openbox, a sound server with a null sink; "
+        f"PulseAudio unless the lane says PipeWire).",
         "",
         f"Waits are drawn in [1.05, 1.25) s in the reaction and lateness lanes (benchmark build "
         f"only), so that hundreds fit in minutes; the CPU lane measures the first {cpu_seconds} s of one wait of {cpu_seconds + 0.5:g} s, from its start. Times in ms, spread as "
@@ -109,6 +173,7 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
     lines.append(_row(["**resident memory** 1 s after start (VmRSS)",
                        *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
 
+    lines += _servers_table(f.get("servers") or {})
     lines += ["", "## Details", ""]
     realtime = [x["responder_realtime"] for x in r.values() if x]
     lines.append(f"- The responder's presses ran at real-time priority: "

@@ -1,6 +1,12 @@
 // Plays beeps through the audio layer as the program does (warm up, wait, beep, rest) and
 // compares the onset it reports with the onset heard on the session's monitor.
-//   tools/pulse-session.sh run sound-onset-bench [beeps [wait-ms]]
+//   tools/pulse-session.sh run sound-onset-bench [--raw] [beeps [wait-ms]]
+//   tools/pipewire-session.sh run sound-onset-bench [--raw] [beeps [wait-ms]]
+// The heard onset is dated by the server's own clock: PulseAudio's latency reports, or under
+// PipeWire the graph's clock through a native recording. Under PipeWire the monitor is also
+// recorded through the pulse layer at the same time, and the two datings of each beep are
+// compared. --raw adds one line per beep for the benchmark lanes:
+//   beep error_us=N length_us=N call_us=N [pulse_minus_native_us=N]
 // Without a session it times the calls against a server that is not there:
 //   sound-onset-bench --no-server [beeps]
 
@@ -18,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 using namespace ubrin;
@@ -105,19 +112,39 @@ int main(int argc, char *argv[])
     if (argc > 1 && std::strcmp(argv[1], "--no-server") == 0) {
         return timeWithoutServer(tone, argc > 2 ? std::atoi(argv[2]) : 100);
     }
+    const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
+    if (raw) {
+        --argc;
+        ++argv;
+    }
     const int beeps = argc > 1 ? std::atoi(argv[1]) : 100;
     const auto wait = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 1000);
     const QByteArray server = qgetenv("PULSE_SERVER");
     const QByteArray monitorName = qgetenv("PULSE_SESSION_MONITOR");
     if (monitorName.isEmpty()) {
-        std::fprintf(stderr, "run me through tools/pulse-session.sh run\n");
+        std::fprintf(stderr, "run me through tools/pulse-session.sh or pipewire-session.sh run\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsSet("PULSE_SESSION_ERROR")) {
+        std::fprintf(stderr, "%s\n", qPrintable(qEnvironmentVariable("PULSE_SESSION_ERROR")));
         return 2;
     }
 
-    soundtest::MonitorRecorder monitor;
+    using Clocking = soundtest::MonitorRecorder::Clocking;
+    const Clocking truth = soundtest::MonitorRecorder::sessionClocking();
+    soundtest::MonitorRecorder monitor(truth);
     if (const auto failure = monitor.start(server, monitorName)) {
         std::fprintf(stderr, "%s\n", qPrintable(*failure));
         return 1;
+    }
+    // Where both can be had, the pulse layer's dating of the same beeps beside the native one.
+    std::optional<soundtest::MonitorRecorder> pulseMonitor;
+    if (truth == Clocking::PipeWireGraph) {
+        pulseMonitor.emplace(Clocking::PulseLatency);
+        if (const auto failure = pulseMonitor->start(server, monitorName)) {
+            std::fprintf(stderr, "%s\n", qPrintable(*failure));
+            return 1;
+        }
     }
     PulseToneOutput output(server);
     output.loadTone(tone);
@@ -135,11 +162,37 @@ int main(int argc, char *argv[])
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
+    if (pulseMonitor) {
+        pulseMonitor->stop();
+    }
 
     const double toneMs = 3000.0 * 1000.0 / 22050.0;
     const auto heard = soundtest::compareOnsets(monitor, reported, toneMs);
-    std::printf("beeps %d, wait %lld ms, monitor at %d Hz\n", beeps,
-                static_cast<long long>(wait.count()), monitor.sampleRate());
+    std::printf("beeps %d, wait %lld ms, monitor at %d Hz, heard onsets dated by %s\n", beeps,
+                static_cast<long long>(wait.count()), monitor.sampleRate(),
+                soundtest::MonitorRecorder::clockingName(truth));
+    // Heard onset by the pulse layer minus heard onset by PipeWire's clock, per beep.
+    std::vector<double> truthsMs;
+    if (pulseMonitor) {
+        const auto byPulse = soundtest::compareOnsets(*pulseMonitor, reported, toneMs);
+        if (byPulse.unheard == 0 && heard.unheard == 0) {
+            for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
+                truthsMs.push_back(heard.errorsMs[i] - byPulse.errorsMs[i]);
+            }
+        } else {
+            std::printf("the two monitors heard different beeps: no comparison\n");
+        }
+    }
+    if (raw) {
+        for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
+            std::printf("beep error_us=%.0f length_us=%.0f call_us=%.1f", heard.errorsMs[i] * 1e3,
+                        heard.lengthsMs[i] * 1e3, heard.unheard == 0 ? callUs[i] : 0.0);
+            if (i < truthsMs.size()) {
+                std::printf(" pulse_minus_native_us=%.0f", truthsMs[i] * 1e3);
+            }
+            std::printf("\n");
+        }
+    }
     std::printf("heard %zu, unheard %d, whole %d (%.1f %%)\n", heard.errorsMs.size(), heard.unheard,
                 heard.whole, 100.0 * heard.whole / std::max(1, beeps));
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
@@ -153,5 +206,8 @@ int main(int argc, char *argv[])
     print("reported - heard onset", "ms", summarise(heard.errorsMs));
     print("heard tone length", "ms", summarise(heard.lengthsMs));
     print("play call", "us", summarise(callUs));
+    if (!truthsMs.empty()) {
+        print("pulse-dated - native onset", "ms", summarise(truthsMs));
+    }
     return heard.unheard == 0 ? 0 : 1;
 }
