@@ -4,6 +4,7 @@
 #include "AttemptLog.h"
 #include "Clock.h"
 #include "DesignFonts.h"
+#include "EventMoment.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
@@ -273,13 +274,22 @@ int Form1::virtualKeyOf(int qtKey)
     return 0;
 }
 
+TimePoint Form1::momentOf(const QInputEvent *event) const
+{
+    const TimePoint handled = m_parts.clock.now();
+    // X11 stamps input in milliseconds of the monotonic clock; other platforms' stamps are of
+    // clocks we cannot tell.
+    static const bool stampsOnMonotonic = QGuiApplication::platformName() == QLatin1String("xcb");
+    return stampsOnMonotonic ? eventMoment(handled, std::uint32_t(event->timestamp())) : handled;
+}
+
 bool Form1::handleKey(QKeyEvent *event)
 {
     // A disabled window takes no keys, whatever widget the toolkit still hands them to.
     if (!isEnabled()) {
         return true;
     }
-    const TimePoint pressedAt = m_parts.clock.now();
+    const TimePoint pressedAt = momentOf(event);
     m_controller->Form_KeyDown(virtualKeyOf(event->key()));
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Alt+letter chooses a menu; it types no character.
@@ -310,7 +320,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             if (m_command1->isEnabled()) {
-                m_controller->Command1_MouseDown(m_parts.clock.now());
+                m_controller->Command1_MouseDown(momentOf(static_cast<QInputEvent *>(event)));
             }
             return true;
         case QEvent::MouseButtonRelease:

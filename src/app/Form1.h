@@ -15,6 +15,7 @@
 
 class QAction;
 class QGroupBox;
+class QInputEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -102,6 +103,8 @@ private:
     void Form_Unload();
     /// Key preview: every key reaches the window before the Start button.
     bool handleKey(QKeyEvent *event);
+    /// When a key or button press happened: see eventMoment.
+    TimePoint momentOf(const QInputEvent *event) const;
 
     /// record_Valeur's texts for one rank, into the records window's labels.
     void showRecordRow(int rank, const ShownTexts &texts);
