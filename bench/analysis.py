@@ -181,3 +181,38 @@ def server_figures(raw, delays_ms, lane_name):
                                               if "pulse_minus_native_us" in b]),
         }
     return result
+
+
+def busy_machine_figures(reaction, delay_ms):
+    """The reaction robot on a saturated machine: the measurement error, and for every press
+    where it waited: in the X server (its stamp − the robot's send; whole milliseconds), in
+    Qt's reader thread and the user-interface thread's queue (taken by that thread − the
+    stamp), and what the handler's own moment would have reported."""
+    figures = reaction_figures(reaction, delay_ms)
+    onsets = {o["at_us"] for o in reaction["onsets"]}
+    server, queue, handler, program, late = [], [], [], [], []
+    for trial in reaction["trials"]:
+        if trial.get("x_stamp_ms") is None or not trial["heard"] or held_up(trial):
+            continue
+        onset = trial["target_us"] - delay_ms * 1000
+        if onset not in onsets:
+            continue
+        sent = trial["stop_sent_us"]
+        stamp_us = trial["x_stamp_ms"] * 1000
+        error = trial["stored_s"] * 1000 - (sent - onset) / 1000
+        server.append((stamp_us - sent) / 1000)
+        queue.append((trial["x_seen_us"] - stamp_us) / 1000)
+        handler.append((trial["x_seen_us"] - sent) / 1000)
+        # The program's own part: its press moment beyond the server's stamp.
+        program.append((trial["press_at_us"] - stamp_us) / 1000)
+        if error > 1.0 or (trial["x_seen_us"] - sent) > 1000:
+            late.append({"error_ms": error, "server_ms": (stamp_us - sent) / 1000,
+                         "queue_ms": (trial["x_seen_us"] - stamp_us) / 1000,
+                         "handler_ms": (trial["x_seen_us"] - sent) / 1000})
+    errors = figures["errors"]
+    return {"trials": figures["trials"], "error_ms": summary(errors),
+            "over_1ms": sum(e > 1.0 for e in errors), "whole": figures["whole"],
+            "server_ms": summary(server), "queue_ms": summary(queue),
+            "handler_minus_true_ms": summary(handler), "program_ms": summary(program),
+            "late": late,
+            "load": reaction.get("load")}

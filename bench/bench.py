@@ -70,6 +70,9 @@ def main():
     parser.add_argument("--cpu-seconds", type=int, default=60)
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--command", default=None, help="the command to quote in the results")
+    parser.add_argument("--busy-trials", type=int, default=20,
+                        help="reactions on a saturated machine, alone at the end (default 20, "
+                             "0: none)")
     parser.add_argument("--onset-beeps", type=int, default=100,
                         help="beeps of the audio layer alone, per server (default 100)")
     parser.add_argument("--servers", default=",".join(SERVERS),
@@ -125,9 +128,16 @@ def main():
     except Exception:  # its failure must not cost the lanes' figures
         print(f"  [history] FAILED\n{traceback.format_exc()}", flush=True)
         raw["history"] = None
+    if args.busy_trials:
+        print(f"bench: {args.busy_trials} reactions while the machine builds C++ on every core",
+              flush=True)
+        raw.update(run_parallel([("busy-machine", lanes.busy_machine_lane, DELAYS_MS[0],
+                                  args.busy_trials)], tools, out, 1))
     took = time.monotonic() - began
 
     figures = analysis.figures(raw, DELAYS_MS)
+    if raw.get("busy-machine"):
+        figures["busy_machine"] = analysis.busy_machine_figures(raw["busy-machine"], DELAYS_MS[0])
     figures["servers"] = {s: analysis.server_figures(raw, DELAYS_MS, lambda n, s=s: lane_name(n, s))
                           for s in servers}
     machine = report.machine()

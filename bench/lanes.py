@@ -4,12 +4,13 @@ measurements (times in microseconds of CLOCK_MONOTONIC); bench.py sums them up."
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 from .harness import (RECORDS_FILE, Desktop, Display, LogFollower, Program, Responder,
                      SetupError, read_records, wait_until)
 
-PROBE_KINDS = ("bench-wait", "bench-beep", "bench-press")
+PROBE_KINDS = ("bench-wait", "bench-beep", "bench-press", "bench-xkey")
 # The Start button stays off this long after a stop.
 DEBOUNCE = 1.1
 # Waits drawn in this range (seconds) instead of 1 s to 13 s: the same program, many waits.
@@ -109,8 +110,9 @@ def _stored_delay(lane, program, default_records):
     return float(line.split(",")[1])
 
 
-def reaction_lane(lane, binary, delay_ms, trials):
-    """Start, beep, the responder presses delay_ms after the tone's onset; the stored delay."""
+def reaction_lane(lane, binary, delay_ms, trials, load=None):
+    """Start, beep, the responder presses delay_ms after the tone's onset; the stored delay.
+    load: a machine load started once the program and the robot are up (see MachineLoad)."""
     responder = Responder(lane.desktop, lane.tools.responder)
     workdir = lane.workdir("work")
     program, probes = lane.launch(binary, "program", workdir,
@@ -122,6 +124,8 @@ def reaction_lane(lane, binary, delay_ms, trials):
 
     results = []
     failures = 0
+    if load:
+        load.start()
     next_start = time.monotonic()
     while len(results) < trials and failures < 10:
         time.sleep(max(0.0, next_start - time.monotonic()))
@@ -137,6 +141,8 @@ def reaction_lane(lane, binary, delay_ms, trials):
         results.append(trial)
         next_start = trial["stop_sent_us"] / 1e6 + DEBOUNCE + 0.1
     time.sleep(0.3)  # the last tone's end
+    if load:
+        load.stop()
     responder.close()
     probes.close()
     return {"trials": results, "onsets": responder.events.all("onset"),
@@ -169,6 +175,10 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
     stop = probes.events.next("bench-press", 2)
     if stop is None:
         raise AssertionError("the stop press was not taken")
+    # The stop's key press as the user-interface thread took it from the queue, with the X
+    # server's stamp: the last one before the press was timed.
+    xkeys = [k for k in probes.events.all("bench-xkey") if k["seen_us"] >= press["before_us"]]
+    xkey = xkeys[0] if xkeys else {}
     _enter_name(lane, program)
     stored = _stored_delay(lane, program, default_records)
     return {"start_sent_us": start_sent, "cible_us": wait["cible_us"],
@@ -178,7 +188,8 @@ def _reaction_trial(lane, program, probes, responder, delay_ms, default_records)
             "heard": heard, "target_us": press.get("target_us"),
             "stop_before_us": press.get("before_us"), "stop_sent_us": press["sent_us"],
             "key_at_us": stop["key_us"], "press_at_us": stop["at_us"],
-            "delai_us": stop["delai_us"], "stored_s": stored}
+            "delai_us": stop["delai_us"], "stored_s": stored,
+            "x_stamp_ms": xkey.get("stamp_ms"), "x_seen_us": xkey.get("seen_us")}
 
 
 def _cpu_ticks(pids):
@@ -340,4 +351,79 @@ def onset_lane(lane, beeps):
     if not result["beeps"]:
         raise SetupError("sound-onset-bench heard nothing: " + " / ".join(result["summary"]))
     result["asked"] = beeps
+    return result
+
+
+# What a parallel C++ build asks of a machine: a compiler per core, memory, the disk.
+HEAVY_SOURCE = r"""
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+template <int N> struct Step {
+    static int run(const std::string &s) {
+        static const std::regex pattern("([a-z]+)_" + std::to_string(N) + "[0-9]*");
+        std::map<std::string, std::function<int(int)>> table{{s, [](int x) { return x + N; }}};
+        return Step<N - 1>::run(s) + int(std::regex_search(s, pattern)) + table[s](N);
+    }
+};
+template <> struct Step<0> { static int run(const std::string &) { return 0; } };
+int main(int argc, char **argv) { return Step<120>::run(argv[argc - 1]); }
+"""
+
+
+class MachineLoad:
+    """Saturates the machine: one compiler loop per core (a template- and regex-heavy file at
+    -O2), a process that keeps walking through a block of memory, and one that writes and
+    syncs files; all at normal priority, in the lane's directory, ended with the lane."""
+
+    def __init__(self, lane, memory_mb=2048, disk_mb=256):
+        self.lane = lane
+        self.memory_mb = memory_mb
+        self.disk_mb = disk_mb
+        self.processes = []
+
+    def start(self):
+        root = self.lane.workdir("load")
+        source = os.path.join(root, "heavy.cpp")
+        with open(source, "w") as out:
+            out.write(HEAVY_SOURCE)
+        cores = os.cpu_count() or 1
+        for job in range(cores):
+            obj = os.path.join(root, f"heavy{job}.o")
+            self.processes.append(self.lane.desktop.spawn(
+                ["sh", "-c", f"while :; do g++ -O2 -c {source} -o {obj}; done"], f"load-cc{job}"))
+        self.processes.append(self.lane.desktop.spawn(
+            [sys.executable, "-c",
+             "import sys\nblock = bytearray(int(sys.argv[1]) << 20)\nwhile True:\n"
+             "    for i in range(0, len(block), 4096):\n        block[i] = (block[i] + 1) & 255",
+             str(self.memory_mb)], "load-memory"))
+        data = os.path.join(root, "disk")
+        self.processes.append(self.lane.desktop.spawn(
+            ["sh", "-c", f"while :; do dd if=/dev/zero of={data} bs=1M count={self.disk_mb} "
+             f"conv=fsync status=none; rm -f {data}; done"], "load-disk"))
+        time.sleep(3)  # the compilers under way
+
+    def stop(self):
+        for process in self.processes:
+            try:
+                os.killpg(process.pid, 9)
+            except ProcessLookupError:
+                pass
+            process.wait()
+        self.processes = []
+
+
+def busy_machine_lane(lane, delay_ms, trials):
+    """The reaction robot while the machine builds C++ on every core, fills memory and writes
+    to disk: where a late press waits, and what the program still reports."""
+    load = MachineLoad(lane)
+    try:
+        result = reaction_lane(lane, lane.tools.program, delay_ms, trials, load)
+    finally:
+        load.stop()
+    result["load"] = {"compilers": os.cpu_count(), "memory_mb": load.memory_mb,
+                      "disk_mb": load.disk_mb}
     return result

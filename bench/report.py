@@ -122,6 +122,41 @@ def _servers_table(servers):
     return lines
 
 
+def _median_max(s):
+    if not s:
+        return "—", "—"
+    return str(s["n"]), f"median {_ms(s['median'])} · max {_ms(s['max'])} ms"
+
+
+def _busy_machine(b):
+    if not b:
+        return []
+    load = b["load"] or {}
+    lines = ["", "## A busy machine", "",
+             f"The reaction robot (D = 150 ms, PulseAudio) while {load.get('compilers')} compilers "
+             f"loop over a template- and regex-heavy file at -O2, one process walks "
+             f"{load.get('memory_mb')} MB of memory and one writes and syncs "
+             f"{load.get('disk_mb')} MB files, all at normal priority.", "",
+             _row(["figure", "n", "value"]), _row(["---"] * 3),
+             _row(["**measurement error** (reported − true)", *_set(b["error_ms"], bias=True)]),
+             _row(["reported more than 1 ms longer than true", "",
+                   f"{b['over_1ms']} of {b['trials']}"]),
+             _row(["in the X server (its stamp − the robot's send; whole ms)",
+                   *_set(b["server_ms"])]),
+             _row(["in Qt's reader thread and the user-interface thread's queue (taken − stamp)",
+                   *_set(b["queue_ms"])]),
+             _row(["the handler's own moment − true press (what a handler's clock read gives)",
+                   *_set(b["handler_minus_true_ms"])]),
+             _row(["the program's own part: its press moment − the X server's stamp "
+                   "(at most 1 ms, the stamp's resolution)", *_median_max(b["program_ms"])]),
+             _row(["whole tones", "", _percent(b["whole"], b["trials"])])]
+    for late in b["late"]:
+        lines.append(f"- A late press: reported {late['error_ms']:+.3f} ms off; X server "
+                     f"{late['server_ms']:.0f} ms, queue {late['queue_ms']:.3f} ms, handler "
+                     f"{late['handler_ms']:.3f} ms after the send.")
+    return lines
+
+
 def _row(cells):
     return "| " + " | ".join(cells) + " |"
 
@@ -174,6 +209,7 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
                        *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
 
     lines += _servers_table(f.get("servers") or {})
+    lines += _busy_machine(f.get("busy_machine"))
     lines += ["", "## Details", ""]
     realtime = [x["responder_realtime"] for x in r.values() if x]
     lines.append(f"- The responder's presses ran at real-time priority: "
