@@ -7,7 +7,8 @@
 Screenshots go to DIR/screenshots (the windows' pictures for the documentation to --docs, or to
 DIR/screenshots/docs), the logs of every process to DIR/logs/SCENARIO. SCRIPT is the sound
 server's session script (tools/pulse-session.sh or tools/pipewire-session.sh); when its server
-cannot start, the scenarios are skipped with its reason and the exit status is 77.
+cannot start, the scenarios are skipped with its reason and the exit status is 77 (they fail
+when UBRIN_REQUIRE_SOUND_SERVERS is set).
 """
 
 import argparse
@@ -108,7 +109,9 @@ def run(name, args):
             raise AssertionError("; ".join(ctx.faults))
         outcome = "PASS"
     except NoSoundServer as error:
-        outcome = f"SKIP (no sound server: {error})"
+        # Continuous integration wants every server tested.
+        verdict = "FAIL" if os.environ.get("UBRIN_REQUIRE_SOUND_SERVERS") else "SKIP"
+        outcome = f"{verdict} (no sound server: {error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
     except Exception:  # every failure is reported with its place, and the next scenario runs

@@ -6,7 +6,8 @@
 #   pulse-session.sh run [--allow-missing] COMMAND [ARG...]
 #       Runs COMMAND inside a session, stops the session afterwards and exits with COMMAND's
 #       status. With --allow-missing a daemon that cannot start is no failure: COMMAND runs
-#       without a session, with PULSE_SESSION_ERROR saying why (a test can skip on it).
+#       without a session, with PULSE_SESSION_ERROR saying why (a test can skip on it);
+#       not when UBRIN_REQUIRE_SOUND_SERVERS is set.
 #   pulse-session.sh start [--owner PID]
 #       Starts a session and prints shell assignments for eval: PULSE_SERVER, PULSE_COOKIE and
 #       PULSE_CLIENTCONFIG (all a client needs), PULSE_SESSION_DIR (give it to stop),
@@ -149,6 +150,8 @@ run)
         shift
     fi
     [ $# -ge 1 ] || usage
+    # Continuous integration wants every server tested: there a missing one is a failure.
+    [ -z "${UBRIN_REQUIRE_SOUND_SERVERS:-}" ] || allow_missing=false
     if ! start_session; then
         $allow_missing || exit 1
         PULSE_SESSION_ERROR=$last_error
