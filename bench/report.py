@@ -90,13 +90,16 @@ def _servers_table(servers):
 
     def call(x):
         c = (x["onset"] or {}).get("call_us")
-        return "—" if not c else f"median {c['median']:.0f} · p99 {c['p99']:.0f} µs (n = {c['n']})"
+        if not c:
+            return "—"
+        return f"median {c['median']:.0f} · p99 {c['p99']:.0f} µs (n = {c['n']})"
 
     def truths(x):
         d = (x["onset"] or {}).get("pulse_minus_native_ms")
         if not d:
             return "— (one truth only: no PipeWire)" if x["onset"] else "—"
-        return f"mean {d['mean']:+.3f} · SD {d['sd']:.3f} · min {d['min']:+.3f} · max {d['max']:+.3f} ms"
+        return (f"mean {d['mean']:+.3f} · SD {d['sd']:.3f} · min {d['min']:+.3f} · "
+                f"max {d['max']:+.3f} ms")
 
     lines = ["", "## The program on each sound server, in the same run", "",
              _row(["figure"] + [titles.get(n, n) for n in names]),
