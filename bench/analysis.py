@@ -74,6 +74,7 @@ def reaction_figures(reaction, delay_ms):
     return {
         "trials": trials,
         "errors": errors,
+        "predictions": predictions,
         "heard": heard,
         "unsettled": unsettled,
         "held_up": held,
@@ -153,16 +154,19 @@ def server_figures(raw, delays_ms, lane_name):
     over the reaction lanes of both delays, CPU during the wait, and the audio layer alone
     (reported − heard onset, whole tones, the play call's cost, and under PipeWire how far the
     pulse layer's dating of the heard onset lies from PipeWire's own)."""
-    errors, trials, whole = [], 0, 0
+    errors, predictions, trials, whole, left_out = [], [], 0, 0, 0
     for delay in delays_ms:
         measured = raw.get(lane_name(f"ours-{delay}"))
         if not measured:
             continue
         figures = reaction_figures(measured, delay)
         errors += figures["errors"]
+        predictions += figures["predictions"]
         trials += figures["trials"]
         whole += figures["whole"]
+        left_out += figures["trials"] - len(figures["errors"])
     result = {"error_ms": summary(errors), "abs_error_ms": summary([abs(e) for e in errors]),
+              "prediction_ms": summary(predictions), "left_out": left_out,
               "trials": trials, "whole": whole, "cpu": None, "cpu_server": None, "onset": None}
     measured = raw.get(lane_name("cpu-ours"))
     if measured:

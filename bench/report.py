@@ -106,6 +106,11 @@ def _servers_table(servers):
              _row(["---"] * (len(names) + 1)),
              row("**measurement error**, reaction robot, D = 150 and 300 ms (reported − true)",
                  error),
+             row("trials left out (not heard, the robot held up, or its timeline unsettled)",
+                 lambda x: f"{x['left_out']} of {x['trials']}"),
+             row("the output's predicted onset − heard onset, reaction lanes",
+                 lambda x: "—" if not x["prediction_ms"] else
+                 f"mean {x['prediction_ms']['mean']:+.3f} · SD {x['prediction_ms']['sd']:.3f} ms"),
              row("**whole tones**, reaction lanes", lambda x: _percent(x["whole"], x["trials"])),
              row("**CPU during a 60 s wait**, program", lambda x: cpu_cell(x["cpu"])),
              row("**CPU during a 60 s wait**, sound server", lambda x: cpu_cell(x["cpu_server"])),
@@ -257,7 +262,9 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
     lines += [
         "",
         "How: the responder (bench/tools/responder.cpp) records the null sink's monitor, dates "
-        "each frame from the server's timing reports (median of the last 100 reads, 0.5 s; a tone heard while those spread over more than 1 ms is left out), takes a "
+        "each frame by the server's own clock (PulseAudio: its latency reports; PipeWire: the "
+        "graph's clock through a native recording; median of the last 0.5 s of dates; a tone "
+        "heard while those spread over more than 1 ms is left out), takes a "
         "tone's onset as its first frame at or above 10 % of the tone's peak, and presses `a` "
         "through XTest D ms after it; the true delay is its press's send time minus that onset. "
         "The reported delay is rank 1 of the records file (read through the program's own "

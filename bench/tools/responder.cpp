@@ -294,6 +294,11 @@ struct Ear
                 : source;
         const auto failure = native.start(
             sink, [this](const std::int16_t *frames, std::size_t count, std::int64_t playedNs) {
+                if (!frames) {
+                    tracker.skip(std::int64_t(count));
+                    reportEnded();
+                    return;
+                }
                 timeline.addEstimate(tracker.frames(), playedNs);
                 for (std::size_t f = 0; f < count; ++f) {
                     feed(frames[f]);

@@ -32,6 +32,8 @@ struct PipeWireMonitor::Engine
     spa_hook listener{};
     BlockHandler handler;
     std::vector<std::int16_t> block;
+    /// When the frame after the last one handed over was played; 0 before the first.
+    std::int64_t nextNs = 0;
     std::atomic<bool> gotFrames{false};
     std::atomic<bool> failed{false};
     std::string error;
@@ -65,11 +67,26 @@ struct PipeWireMonitor::Engine
             const std::int64_t playedNs = time.now - ticksToNs(time.delay, time.rate) -
                                           std::int64_t(time.buffered) * 1'000'000'000 / sampleRate;
             if (count > 0) {
+                self->reportHole(playedNs);
                 self->handler(self->block.data(), count, playedNs);
+                self->nextNs = playedNs + std::int64_t(count) * 1'000'000'000 / sampleRate;
                 self->gotFrames = true;
             }
         }
         pw_stream_queue_buffer(self->stream, buffer);
+    }
+
+    /// A cycle that never reached us (no buffer in time) left a gap before playedNs: it goes
+    /// to the handler as a hole, so that the frames after it keep their places.
+    void reportHole(std::int64_t playedNs)
+    {
+        if (nextNs == 0) {
+            return;
+        }
+        const std::int64_t lost = ((playedNs - nextNs) * sampleRate + 500'000'000) / 1'000'000'000;
+        if (lost > 0) {
+            handler(nullptr, std::size_t(lost), nextNs);
+        }
     }
 
     static void onStateChanged(void *data, pw_stream_state, pw_stream_state state,

@@ -19,7 +19,8 @@ public:
     static constexpr int sampleRate = 48000;
 
     /// One cycle's frames (the loudest channel of each, as 16-bit samples) and when the first of
-    /// them was played, in nanoseconds of CLOCK_MONOTONIC. Runs on PipeWire's data thread.
+    /// them was played, in nanoseconds of CLOCK_MONOTONIC; frames is null for a hole, count
+    /// frames that the recording lost. Runs on PipeWire's data thread.
     using BlockHandler =
         std::function<void(const std::int16_t *frames, std::size_t count, std::int64_t playedNs)>;
 

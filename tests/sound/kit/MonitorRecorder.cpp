@@ -174,7 +174,12 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
             PulseLoopLock lock(e.loop);
             const TimePoint playedAt{std::chrono::nanoseconds(ns)};
             e.estimates.push_back({qsizetype(e.frames.size()), playedAt, {}});
-            e.frames.insert(e.frames.end(), frames, frames + count);
+            if (frames) {
+                e.frames.insert(e.frames.end(), frames, frames + count);
+            } else {
+                // A hole in the record counts as silence.
+                e.frames.insert(e.frames.end(), count, 0);
+            }
         });
     if (failure) {
         m_native.reset();
