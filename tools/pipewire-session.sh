@@ -107,6 +107,11 @@ start_session() {
         "$session_dir/state" "$session_dir/data" "$session_dir/cache" ||
         { rm -rf "$session_dir"; fail "cannot fill $session_dir"; } || return 1
     printf 'autospawn = no\n' >"$session_dir/client.conf"
+    # No Bluetooth: its monitor wants the system bus and logind's seat files, which a container
+    # or a machine without systemd lacks, and WirePlumber then stops linking any stream.
+    mkdir -p "$session_dir/config/wireplumber/bluetooth.lua.d"
+    printf 'bluez_monitor.enabled = false\n' \
+        >"$session_dir/config/wireplumber/bluetooth.lua.d/80-no-bluetooth.lua"
     # A bus of our own, found by its address only; it names the directory, so stop can tell it.
     spawn dbus dbus-daemon --session --nofork --nopidfile --address="unix:path=$session_dir/bus"
     wait_for dbus test -S "$session_dir/bus" || { stop_session "$session_dir"; return 1; }
