@@ -149,8 +149,13 @@ def scenario_statistics(ctx):
     ctx.expect(figure("Temps dépassés") == "0", "--stats: Temps dépassés")
     for label, value in (("Meilleur", best), ("Médiane", median)):
         got = figure(label)
-        expected = f"{value:.1f}".replace(".", ",") if "," in (got or "") else f"{value:.1f}"
-        ctx.expect(got == f"{expected} ms", f"--stats: {label} {got!r}, not {expected} ms")
+        # Shown to a tenth of a millisecond: a value on a tie may go either way.
+        try:
+            shown_ms = float((got or "").removesuffix(" ms").replace(",", "."))
+        except ValueError:
+            shown_ms = None
+        ctx.expect(shown_ms is not None and abs(shown_ms - value) <= 0.05 + 1e-6,
+                   f"--stats: {label} {got!r}, not {value:.3f} ms to a tenth")
 
     # Export: the button, then the toolkit's save dialog, a file name typed in.
     ctx.display.click_at(g.x + MARGIN + 30, g.y + g.height - MARGIN - BUTTON_ROW // 2)
