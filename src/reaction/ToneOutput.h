@@ -13,8 +13,9 @@ inline constexpr char16_t toneFileName[] = u"tempSound.wav";
 /// Flag of sndPlaySoundA: play in the background and return at once.
 inline constexpr unsigned SND_ASYNC = 1;
 
-/// Where the beep goes. A test start warms the output up, the beep plays the tone file, and
-/// the return to idle lets the output rest once the tone has played out.
+/// Where the beep goes. The wait warms the output up about a second before the beep is due, the
+/// beep plays the tone file, and the return to idle lets the output rest once the tone has played
+/// out.
 class ToneOutput
 {
 public:
@@ -22,7 +23,7 @@ public:
     /// The tone file has just been built at start-up: an output that keeps the samples in
     /// memory reads them now, so that no beep waits for the disk.
     virtual void toneFileBuilt(const QString & /*path*/) {}
-    /// A test has started: get ready to play with as little latency as possible.
+    /// The beep is due in about a second: get ready to play with as little latency as possible.
     virtual void warmUp() = 0;
     /// Starts the tone file playing and returns at once. The result is the moment the tone's
     /// first sample is expected to reach the listener, on the monotonic clock; an output that

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace ubrin {
 
@@ -22,8 +23,9 @@ constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
 
 } // namespace
 
-// Every member below the loop is touched only with the loop's lock held: callbacks run on the
-// loop thread with it, the public calls take it for a few microseconds.
+// The stream's whole state machine. Every member below the loop is touched only with the loop's
+// lock held: callbacks run on the loop thread with it, and the public calls, which PulseToneOutput
+// only forwards, take it for a few microseconds.
 struct PulseToneOutput::Engine
 {
     explicit Engine(const QByteArray &serverAddress) : server(serverAddress)
@@ -166,7 +168,7 @@ struct PulseToneOutput::Engine
             break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
-            // The next test start connects afresh: the server may be back by then.
+            // The next warm-up connects afresh: the server may be back by then.
             if (c == self->context) {
                 self->dropContext();
             }
@@ -216,11 +218,92 @@ struct PulseToneOutput::Engine
         pa_operation_unref(self->drain);
         self->drain = nullptr;
         self->closeStream();
-        // A test started while the last tone played out: it gets a fresh stream.
+        // Warmed up again while the last tone played out: a fresh stream.
         if (self->wanted && self->context &&
             pa_context_get_state(self->context) == PA_CONTEXT_READY) {
             self->openStream();
         }
+    }
+
+    // The public calls, each under the loop's lock.
+
+    void setTone(std::optional<ToneClip> tone, const QString &path)
+    {
+        PulseLoopLock lock(loop);
+        clip = tone.value_or(ToneClip{});
+        clipPath = tone ? path : QString();
+    }
+
+    void warmUp()
+    {
+        PulseLoopLock lock(loop);
+        if (clip.pcm.isEmpty()) {
+            return;
+        }
+        wanted = true;
+        if (!context) {
+            connect();
+        } else if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            openStream();
+        }
+        // A stream still playing out the last tone is replaced once it is done.
+    }
+
+    /// Splices the tone into the running stream; the moment its first sample will be heard, or
+    /// nothing when it cannot be played.
+    std::optional<TimePoint> play(const QString &path)
+    {
+        PulseLoopLock lock(loop);
+        if (!isStreamReady() || drain || clip.pcm.isEmpty() || path != clipPath) {
+            return std::nullopt;
+        }
+        // The latency of the next byte written: the tone starts that long after now. The clock
+        // is read just before the library reads its own (the same monotonic clock), so that
+        // being descheduled around the call cannot shift the answer.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        const TimePoint askedAt = SteadyClock::now();
+        const bool timed = pa_stream_get_latency(stream, &latency, &negative) == 0;
+        if (pa_stream_write(stream, clip.pcm.constData(), static_cast<size_t>(clip.pcm.size()),
+                            nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
+            !timed) {
+            return std::nullopt;
+        }
+        const auto ahead = std::chrono::microseconds(latency);
+        return negative ? askedAt - ahead : askedAt + ahead;
+    }
+
+    void rest()
+    {
+        PulseLoopLock lock(loop);
+        wanted = false;
+        if (!stream || drain) {
+            return;
+        }
+        if (!isStreamReady()) {
+            // Nothing was played yet.
+            closeStream();
+            return;
+        }
+        drain = pa_stream_drain(stream, &Engine::onDrained, this);
+        if (!drain) {
+            closeStream();
+        }
+    }
+
+    StreamState state() const
+    {
+        PulseLoopLock lock(loop);
+        if (!stream) {
+            return StreamState::Closed;
+        }
+        if (drain) {
+            return StreamState::Closing;
+        }
+        if (isStreamReady() && pa_stream_get_timing_info(stream)) {
+            return StreamState::Running;
+        }
+        return StreamState::Opening;
     }
 
     pa_threaded_mainloop *loop = nullptr;
@@ -245,112 +328,39 @@ PulseToneOutput::~PulseToneOutput() = default;
 bool PulseToneOutput::loadTone(const QString &path)
 {
     std::optional<ToneClip> clip = readToneClip(path);
-    if (!m_engine->loop) {
-        return clip.has_value();
+    const bool loaded = clip.has_value();
+    if (m_engine->loop) {
+        m_engine->setTone(std::move(clip), QFileInfo(path).absoluteFilePath());
     }
-    PulseLoopLock lock(m_engine->loop);
-    m_engine->clip = clip.value_or(ToneClip{});
-    m_engine->clipPath = clip ? QFileInfo(path).absoluteFilePath() : QString();
-    return clip.has_value();
+    return loaded;
 }
 
 void PulseToneOutput::warmUp()
 {
-    Engine &e = *m_engine;
-    if (!e.loop) {
-        return;
+    if (m_engine->loop) {
+        m_engine->warmUp();
     }
-    PulseLoopLock lock(e.loop);
-    if (e.clip.pcm.isEmpty()) {
-        return;
-    }
-    e.wanted = true;
-    if (!e.context) {
-        e.connect();
-    } else if (!e.stream && pa_context_get_state(e.context) == PA_CONTEXT_READY) {
-        e.openStream();
-    }
-    // A stream still playing out the last tone is replaced once it is done.
 }
 
 TimePoint PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
 {
     const TimePoint called = SteadyClock::now();
-    Engine &e = *m_engine;
-    if (!e.loop) {
+    if (!m_engine->loop) {
         return called;
     }
-    const QString wantedPath = QFileInfo(name).absoluteFilePath();
-    PulseLoopLock lock(e.loop);
-    if (!e.isStreamReady() || e.drain || e.clip.pcm.isEmpty() || wantedPath != e.clipPath) {
-        return called;
-    }
-    // The latency of the next byte written: the tone starts that long after now. The clock is
-    // read just before the library reads its own (the same monotonic clock), so that being
-    // descheduled around the call cannot shift the answer.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    const TimePoint askedAt = SteadyClock::now();
-    const bool timed = pa_stream_get_latency(e.stream, &latency, &negative) == 0;
-    if (pa_stream_write(e.stream, e.clip.pcm.constData(), static_cast<size_t>(e.clip.pcm.size()),
-                        nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
-        !timed) {
-        return called;
-    }
-    const auto ahead = std::chrono::microseconds(latency);
-    return negative ? askedAt - ahead : askedAt + ahead;
+    return m_engine->play(QFileInfo(name).absoluteFilePath()).value_or(called);
 }
 
 void PulseToneOutput::rest()
 {
-    Engine &e = *m_engine;
-    if (!e.loop) {
-        return;
-    }
-    PulseLoopLock lock(e.loop);
-    e.wanted = false;
-    if (!e.stream || e.drain) {
-        return;
-    }
-    if (!e.isStreamReady()) {
-        // Nothing was played yet.
-        e.closeStream();
-        return;
-    }
-    e.drain = pa_stream_drain(e.stream, &Engine::onDrained, &e);
-    if (!e.drain) {
-        e.closeStream();
+    if (m_engine->loop) {
+        m_engine->rest();
     }
 }
 
 PulseToneOutput::StreamState PulseToneOutput::streamState() const
 {
-    const Engine &e = *m_engine;
-    if (!e.loop) {
-        return StreamState::Closed;
-    }
-    PulseLoopLock lock(e.loop);
-    if (!e.stream) {
-        return StreamState::Closed;
-    }
-    if (e.drain) {
-        return StreamState::Closing;
-    }
-    if (e.isStreamReady() && pa_stream_get_timing_info(e.stream)) {
-        return StreamState::Running;
-    }
-    return StreamState::Opening;
+    return m_engine->loop ? m_engine->state() : StreamState::Closed;
 }
 
 } // namespace ubrin
-
-#if defined(__SANITIZE_THREAD__)
-// libpulse hands packets and memory blocks between its threads through lock-free lists whose
-// atomics ThreadSanitizer cannot see, the library not being instrumented; what it reports from
-// inside the library is that, not a race of ours.
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "race:libpulsecommon-*.so\n"
-           "race:libpulse.so.*\n";
-}
-#endif

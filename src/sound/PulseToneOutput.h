@@ -12,11 +12,11 @@ namespace ubrin {
 
 /// The beep through the PulseAudio client library, which PulseAudio and PipeWire desktops both
 /// serve. Everything that talks to the server runs on a main loop thread of its own, so no call
-/// here waits on the server: a test start opens a low-latency stream that runs on silence, the
-/// beep splices the tone into it and returns at once with the moment the tone's first sample
-/// will be heard, and the return to idle closes the stream once the tone has played out. Without
-/// a server, or when it fails or goes away, the beep is silent and its moment is that of the
-/// call. All members may be called from any thread.
+/// here waits on the server: the warm-up, about a second before the beep is due, opens a
+/// low-latency stream that runs on silence, the beep splices the tone into it and returns at once
+/// with the moment the tone's first sample will be heard, and the return to idle closes the
+/// stream once the tone has played out. Without a server, or when it fails or goes away, the beep
+/// is silent and its moment is that of the call. All members may be called from any thread.
 class PulseToneOutput final : public ToneOutput
 {
 public:
