@@ -21,11 +21,11 @@ void QSoundEffectToneOutput::warmUp()
     useFile(QString::fromUtf16(toneFileName));
 }
 
-TimePoint QSoundEffectToneOutput::sndPlaySoundA(const QString &name, unsigned)
+ToneStart QSoundEffectToneOutput::sndPlaySoundA(const QString &name, unsigned)
 {
     useFile(name);
     m_effect.play();
-    return m_clock.now();
+    return ToneStart::heardAt(m_clock.now());
 }
 
 } // namespace ubrin::bench

@@ -16,7 +16,8 @@ public:
 
     /// Loads the tone file (built at start) before the first beep needs it.
     void warmUp() override;
-    TimePoint sndPlaySoundA(const QString &name, unsigned flags) override;
+    QString name() const override { return QStringLiteral("qsoundeffect"); }
+    ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
     void rest() override {}
 
 private:

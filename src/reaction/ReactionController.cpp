@@ -25,6 +25,28 @@ constexpr auto warmUpLead = 1s;
 // the day by much.
 constexpr auto longestSleep = 1s;
 
+QString noSoundMessage(ToneFailure why)
+{
+    QString reason;
+    switch (why) {
+    case ToneFailure::NoServer:
+        reason = QStringLiteral("aucun serveur de son ne répond");
+        break;
+    case ToneFailure::NoStream:
+        reason = QStringLiteral("le serveur de son n'a pas ouvert de sortie à temps");
+        break;
+    case ToneFailure::NoTone:
+        reason = QStringLiteral("le fichier du bip (tempSound.wav) est illisible");
+        break;
+    case ToneFailure::Refused:
+        reason = QStringLiteral("le serveur de son a refusé le bip");
+        break;
+    }
+    return QStringLiteral("Pas de sortie son : %1.\nSans bip, le temps de réaction n'est pas "
+                          "mesuré.")
+        .arg(reason);
+}
+
 std::chrono::microseconds toMicroseconds(double seconds)
 {
     return std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
@@ -148,7 +170,8 @@ void ReactionController::TimerHasard()
     m_tempsCible = static_cast<float>(1.0 + m_options.tempHasard() * r);
     m_tempsDepart = m_clock.now();
     m_observer.waitDrawn(m_tempsDepart, m_tempsCible);
-    bool warmedUp = false;
+    // A wait of exactly the floor ends without a beep: nothing to warm up for.
+    bool warmedUp = !(m_tempsCible > 1.0f);
     for (;;) {
         if (!warmedUp && due() - m_clock.now() <= warmUpLead) {
             m_tone.warmUp();
@@ -170,10 +193,30 @@ void ReactionController::TimerHasard()
     }
     const TimePoint step = m_clock.now();
     m_view.restoreWindow();
+    const ToneStart tone = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
+    if (!tone.played()) {
+        noSound(tone.failure());
+        return;
+    }
+    m_noSoundTold = false;
+    // The five seconds count from the tone, however long the output took to start it.
     m_view.startTimeoutTimer();
-    m_tempsBip = m_tone.sndPlaySoundA(QString::fromUtf16(toneFileName), SND_ASYNC);
+    m_tempsBip = tone.onset();
     m_bipDonne = 1;
     m_observer.toneStarted(step, m_tempsDepart + toMicroseconds(m_tempsCible), m_tempsBip);
+}
+
+void ReactionController::noSound(ToneFailure why)
+{
+    // No beep, so nothing to react to: the test ends untimed. Said once, not at every test, until
+    // a beep plays again.
+    if (!m_noSoundTold) {
+        m_noSoundTold = true;
+        m_messageUp = true;
+        m_view.showMessage(noSoundMessage(why));
+        m_messageUp = false;
+    }
+    restart();
 }
 
 void ReactionController::Form_KeyDown(int virtualKey)

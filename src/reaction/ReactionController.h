@@ -13,6 +13,7 @@ class MainView;
 class RandomSource;
 class RecordsAccess;
 class ToneOutput;
+enum class ToneFailure;
 class WaitRangeOptions;
 
 /// The reaction test: the start and stop presses, the random wait and the beep, the delay, the
@@ -73,6 +74,8 @@ private:
     void falseStart();
     /// The attempt as the observer is told of it, while the drawn wait is still known.
     AttemptEnd attemptEnd(AttemptEnd::Outcome outcome) const;
+    /// The beep could not play: the test ends untimed and the user learns why.
+    void noSound(ToneFailure why);
     /// Where the wait loop should sleep until, or nothing when it must only spin.
     std::optional<TimePoint> wakeTime(bool warmedUp) const;
     /// When the wait ends: its drawn length, or the end of the day if that comes first.
@@ -96,6 +99,8 @@ private:
     double m_compteurMax = 0.0;
     /// A modal message of ours is up: ticks that the toolkit delivers meanwhile are dropped.
     bool m_messageUp = false;
+    /// The user has been told that there is no sound, and no beep has played since.
+    bool m_noSoundTold = false;
 };
 
 } // namespace ubrin

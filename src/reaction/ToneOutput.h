@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace ubrin {
 
 /// The beep's file, in the current directory: built at start, played at every beep, deleted at
@@ -13,33 +15,73 @@ inline constexpr char16_t toneFileName[] = u"tempSound.wav";
 /// Flag of sndPlaySoundA: play in the background and return at once.
 inline constexpr unsigned SND_ASYNC = 1;
 
+/// Why a beep could not be played.
+enum class ToneFailure
+{
+    NoServer, ///< no sound server answers
+    NoStream, ///< the server gave no playback stream in time
+    NoTone,   ///< the tone file holds no playable tone
+    Refused,  ///< the server refused the tone
+};
+
+/// What became of a play call: the moment the tone's first sample reaches the listener, or why
+/// no tone plays.
+class ToneStart
+{
+public:
+    static ToneStart heardAt(TimePoint onset) { return ToneStart(onset, ToneFailure::NoServer); }
+    static ToneStart failed(ToneFailure why) { return ToneStart(std::nullopt, why); }
+
+    bool played() const { return m_onset.has_value(); }
+    /// Only when played().
+    TimePoint onset() const { return *m_onset; }
+    /// Only when !played().
+    ToneFailure failure() const { return m_failure; }
+
+private:
+    ToneStart(std::optional<TimePoint> onset, ToneFailure failure)
+        : m_onset(onset), m_failure(failure)
+    {
+    }
+
+    std::optional<TimePoint> m_onset;
+    ToneFailure m_failure;
+};
+
 /// Where the beep goes. The wait warms the output up about a second before the beep is due, the
-/// beep plays the tone file, and the return to idle lets the output rest once the tone has played
-/// out.
+/// beep plays the tone file, and the output lets the device go once the tone has played out; the
+/// return to idle makes sure of it.
 class ToneOutput
 {
 public:
     virtual ~ToneOutput() = default;
+    /// Which output this is, in one word ("pulse", "pipewire", "silent"...), for the history.
+    virtual QString name() const = 0;
     /// The tone file has just been built at start-up: an output that keeps the samples in
     /// memory reads them now, so that no beep waits for the disk.
     virtual void toneFileBuilt(const QString & /*path*/) {}
     /// The beep is due in about a second: get ready to play with as little latency as possible.
     virtual void warmUp() = 0;
-    /// Starts the tone file playing and returns at once. The result is the moment the tone's
-    /// first sample is expected to reach the listener, on the monotonic clock; an output that
-    /// cannot tell returns the moment of the call.
-    virtual TimePoint sndPlaySoundA(const QString &name, unsigned flags) = 0;
-    /// The test is back to idle: release the device once anything playing has finished.
+    /// Starts the tone file playing, whole, and returns as soon as it is under way, with the
+    /// moment its first sample reaches the listener on the monotonic clock. An output that is not
+    /// ready waits for it a bounded time; one that cannot play says why.
+    virtual ToneStart sndPlaySoundA(const QString &name, unsigned flags) = 0;
+    /// No beep is due any more: release the device once anything playing has finished.
     virtual void rest() = 0;
 };
 
-/// An output that plays nothing, for a machine without sound.
+/// An output that plays nothing and takes the moment of the call for the onset: for the tests of
+/// parts that need an output but no sound.
 class SilentToneOutput final : public ToneOutput
 {
 public:
     explicit SilentToneOutput(const Clock &clock) : m_clock(clock) {}
+    QString name() const override { return QStringLiteral("silent"); }
     void warmUp() override {}
-    TimePoint sndPlaySoundA(const QString &, unsigned) override { return m_clock.now(); }
+    ToneStart sndPlaySoundA(const QString &, unsigned) override
+    {
+        return ToneStart::heardAt(m_clock.now());
+    }
     void rest() override {}
 
 private:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace ubrin {
 
@@ -17,6 +18,9 @@ namespace {
 
 // Short enough that the tone follows the call closely, long enough not to underrun.
 constexpr pa_usec_t targetLatencyUsec = 10'000;
+
+// How long a beep waits for a stream that is still opening, or for the last tone to play out.
+constexpr auto readyWait = std::chrono::seconds(2);
 
 constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
     PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -93,8 +97,10 @@ struct PulseToneOutput::Engine
     {
         const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<uint32_t>(clip.sampleRate),
                                           1};
+        streamFailed = false;
         stream = pa_stream_new(context, "Bip", &sampleFormat, nullptr);
         if (!stream) {
+            streamFailed = true;
             return;
         }
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
@@ -105,9 +111,11 @@ struct PulseToneOutput::Engine
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
+        // The server's default sink at this moment: a sink chosen since the last beep is used.
         if (pa_stream_connect_playback(stream, nullptr, &attr, playbackFlags, nullptr, nullptr) <
             0) {
             closeStream();
+            streamFailed = true;
         }
     }
 
@@ -132,6 +140,15 @@ struct PulseToneOutput::Engine
     }
 
     bool isStreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
+
+    /// Ready for a beep: open, fed with silence, nothing playing out, and the server's timing
+    /// known, so that the onset can be told.
+    bool isRunning() const
+    {
+        pa_usec_t latency = 0;
+        int negative = 0;
+        return isStreamReady() && !drain && pa_stream_get_latency(stream, &latency, &negative) == 0;
+    }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
     /// where the silence written so far ends.
@@ -194,6 +211,7 @@ struct PulseToneOutput::Engine
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
             self->closeStream();
+            self->streamFailed = true;
             break;
         default:
             break;
@@ -234,12 +252,9 @@ struct PulseToneOutput::Engine
         clipPath = tone ? path : QString();
     }
 
-    void warmUp()
+    /// Wants the stream open; under the lock.
+    void wantStream()
     {
-        PulseLoopLock lock(loop);
-        if (clip.pcm.isEmpty()) {
-            return;
-        }
         wanted = true;
         if (!context) {
             connect();
@@ -249,12 +264,28 @@ struct PulseToneOutput::Engine
         // A stream still playing out the last tone is replaced once it is done.
     }
 
-    /// Splices the tone into the running stream; the moment its first sample will be heard, or
-    /// nothing when it cannot be played.
-    std::optional<TimePoint> play(const QString &path)
+    void warmUp()
     {
         PulseLoopLock lock(loop);
-        if (!isStreamReady() || drain || clip.pcm.isEmpty() || path != clipPath) {
+        if (!clip.pcm.isEmpty()) {
+            wantStream();
+        }
+    }
+
+    /// Where a beep stands: played (with its onset), failed, or still waiting for the stream.
+    std::optional<ToneStart> tryPlay(const QString &path)
+    {
+        if (clip.pcm.isEmpty() || path != clipPath) {
+            return ToneStart::failed(ToneFailure::NoTone);
+        }
+        // The context is dropped only when it failed: this connection found no server.
+        if (!context) {
+            return ToneStart::failed(ToneFailure::NoServer);
+        }
+        if (streamFailed && !stream) {
+            return ToneStart::failed(ToneFailure::NoStream);
+        }
+        if (!isRunning()) {
             return std::nullopt;
         }
         // The latency of the next byte written: the tone starts that long after now. The clock
@@ -263,14 +294,43 @@ struct PulseToneOutput::Engine
         pa_usec_t latency = 0;
         int negative = 0;
         const TimePoint askedAt = SteadyClock::now();
-        const bool timed = pa_stream_get_latency(stream, &latency, &negative) == 0;
+        pa_stream_get_latency(stream, &latency, &negative);
         if (pa_stream_write(stream, clip.pcm.constData(), static_cast<size_t>(clip.pcm.size()),
-                            nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
-            !timed) {
-            return std::nullopt;
+                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            return ToneStart::failed(ToneFailure::Refused);
         }
+        // Nothing more is due: the stream closes once the tone has played out.
+        wanted = false;
+        drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);
-        return negative ? askedAt - ahead : askedAt + ahead;
+        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead);
+    }
+
+    /// Plays the tone whole, waiting a bounded time for a stream that is still opening or for
+    /// the last tone to play out.
+    ToneStart play(const QString &path)
+    {
+        {
+            PulseLoopLock lock(loop);
+            if (clip.pcm.isEmpty() || path != clipPath) {
+                return ToneStart::failed(ToneFailure::NoTone);
+            }
+            // Also reconnects to a server that came back since the warm-up.
+            wantStream();
+        }
+        const TimePoint deadline = SteadyClock::now() + readyWait;
+        for (;;) {
+            {
+                PulseLoopLock lock(loop);
+                if (std::optional<ToneStart> done = tryPlay(path)) {
+                    return *done;
+                }
+            }
+            if (SteadyClock::now() > deadline) {
+                return ToneStart::failed(ToneFailure::NoStream);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     void rest()
@@ -300,7 +360,7 @@ struct PulseToneOutput::Engine
         if (drain) {
             return StreamState::Closing;
         }
-        if (isStreamReady() && pa_stream_get_timing_info(stream)) {
+        if (isRunning()) {
             return StreamState::Running;
         }
         return StreamState::Opening;
@@ -312,8 +372,10 @@ struct PulseToneOutput::Engine
     pa_stream *stream = nullptr;
     /// Pending play-out before the stream closes.
     pa_operation *drain = nullptr;
-    /// A test is on: the stream should be open.
+    /// A beep is due within the warm-up lead: the stream should be open.
     bool wanted = false;
+    /// The last stream the server was asked for failed or was taken away.
+    bool streamFailed = false;
     ToneClip clip;
     QString clipPath;
 };
@@ -342,13 +404,12 @@ void PulseToneOutput::warmUp()
     }
 }
 
-TimePoint PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
+ToneStart PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
 {
-    const TimePoint called = SteadyClock::now();
     if (!m_engine->loop) {
-        return called;
+        return ToneStart::failed(ToneFailure::NoServer);
     }
-    return m_engine->play(QFileInfo(name).absoluteFilePath()).value_or(called);
+    return m_engine->play(QFileInfo(name).absoluteFilePath());
 }
 
 void PulseToneOutput::rest()

@@ -11,12 +11,12 @@
 namespace ubrin {
 
 /// The beep through the PulseAudio client library, which PulseAudio and PipeWire desktops both
-/// serve. Everything that talks to the server runs on a main loop thread of its own, so no call
-/// here waits on the server: the warm-up, about a second before the beep is due, opens a
-/// low-latency stream that runs on silence, the beep splices the tone into it and returns at once
-/// with the moment the tone's first sample will be heard, and the return to idle closes the
-/// stream once the tone has played out. Without a server, or when it fails or goes away, the beep
-/// is silent and its moment is that of the call. All members may be called from any thread.
+/// serve. Everything that talks to the server runs on a main loop thread of its own: the warm-up,
+/// about a second before the beep is due, opens a low-latency stream that runs on silence; the
+/// beep splices the tone into it (waiting a bounded time for a stream still opening, or for the
+/// last tone to play out) and returns with the moment its first sample will be heard; the stream
+/// closes as soon as the tone has played out. A server that went away is looked for again at the
+/// next warm-up. All members may be called from any thread.
 class PulseToneOutput final : public ToneOutput
 {
 public:
@@ -25,7 +25,7 @@ public:
     {
         Closed,  ///< no stream: no audio device is held
         Opening, ///< connecting, or waiting for the server's first timing report
-        Running, ///< playing silence; a beep now gets a predicted onset
+        Running, ///< playing silence, timing known: a beep now plays at once
         Closing, ///< playing out what was written before it closes
     };
 
@@ -37,13 +37,14 @@ public:
 
     /// Reads the tone's samples, once, from the built tone file at path. sndPlaySoundA plays them
     /// when it is given that file's name. False when the file holds no playable tone: the beep
-    /// is then silent.
+    /// then fails.
     bool loadTone(const QString &path);
 
     void toneFileBuilt(const QString &path) override { loadTone(path); }
     void warmUp() override;
+    QString name() const override { return QStringLiteral("pulse"); }
     /// Always plays in the background, whatever the flags: the program asks for nothing else.
-    TimePoint sndPlaySoundA(const QString &name, unsigned flags) override;
+    ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
     void rest() override;
 
     StreamState streamState() const;

@@ -216,6 +216,7 @@ private slots:
         const TimePoint start = b.startWith(0.0);
         QVERIFY(b.clock.now() - start >= 1s);
         QVERIFY(b.tone.playedNames.isEmpty());
+        QCOMPARE_EQ(b.tone.warmUps, 0); // no stream runs on silence meanwhile
         QCOMPARE(b.controller.etat_chrono(), 1);
         QCOMPARE(b.controller.bip_donne(), 0);
         QVERIFY(!b.view.timeoutRunning);
@@ -223,6 +224,60 @@ private slots:
         b.press();
         QCOMPARE(b.view.messages, QStringList{tricheur});
         QCOMPARE(b.controller.etat_chrono(), 0);
+    }
+
+    void noSoundEndsTheTestUntimed_data()
+    {
+        QTest::addColumn<ToneFailure>("why");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server") << ToneFailure::NoServer << QStringLiteral("aucun serveur");
+        QTest::newRow("no stream") << ToneFailure::NoStream << QStringLiteral("pas ouvert");
+        QTest::newRow("no tone") << ToneFailure::NoTone << QStringLiteral("tempSound.wav");
+        QTest::newRow("refused") << ToneFailure::Refused << QStringLiteral("refusé");
+    }
+    void noSoundEndsTheTestUntimed()
+    {
+        QFETCH(ToneFailure, why);
+        QFETCH(QString, reason);
+        Bench b;
+        b.tone.failure = why;
+        b.startWith(0.1);
+        QCOMPARE(b.tone.playedNames.size(), 1);
+        QCOMPARE(b.view.messages.size(), 1);
+        QVERIFY(b.view.messages.at(0).startsWith(QStringLiteral("Pas de sortie son : ")));
+        QVERIFY2(b.view.messages.at(0).contains(reason), qPrintable(b.view.messages.at(0)));
+        // Back to idle with nothing timed: the next press starts a test, it does not stop one.
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QCOMPARE(b.controller.bip_donne(), 0);
+        QVERIFY(!b.view.timeoutRunning);
+        QCOMPARE(b.view.startCaption, QStringLiteral("Start"));
+        QVERIFY(!b.view.hourglass);
+        QVERIFY(b.view.startEnabled);
+
+        b.clock.advance(200ms);
+        b.press();
+        QCOMPARE(b.tone.playedNames.size(), 2);
+        QCOMPARE_EQ(b.view.messages.size(), 1); // told once, not at every test
+        QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
+        QCOMPARE(b.controller.delai(), 0.0);
+        QVERIFY(b.records.shownFor.empty());
+    }
+
+    void noSoundToldAgainAfterABeepHasPlayed()
+    {
+        Bench b;
+        b.records.rank5.reset(); // no record dialog in the way
+        b.tone.failure = ToneFailure::NoServer;
+        b.startWith(0.1);
+        b.tone.failure.reset();
+        b.startWith(0.1);
+        QCOMPARE(b.controller.bip_donne(), 1);
+        b.clock.advance(200ms);
+        b.press();
+        b.controller.TimerAntirebon_Timer();
+        b.tone.failure = ToneFailure::NoServer;
+        b.startWith(0.1);
+        QCOMPARE(b.view.messages.size(), 2);
     }
 
     void timeOutOnThe49thTick()

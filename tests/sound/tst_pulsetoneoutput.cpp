@@ -10,8 +10,10 @@
 #include "RecordsAccess.h"
 #include "WaitRangeOptions.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,12 +132,15 @@ class TestPulseToneOutput : public QObject
 private slots:
     void initTestCase();
     void beepsArriveWholeAndOnTime();
+    void beepWhileNotReadyWaitsAndPlaysWhole_data();
+    void beepWhileNotReadyWaitsAndPlaysWhole();
     void restWhileOpeningHoldsNothing();
-    void warmUpWhilePlayingOutGetsAFreshStream();
-    void unknownFileIsSilent();
-    void noServerIsSilentAndReturnsTheCallMoment();
-    void fullTestCompletesWithoutServer();
+    void streamClosesOnceTheToneHasPlayedOut();
+    void unknownFileFails();
+    void noServerFails();
+    void withoutServerTheTestEndsUntimedAndSaysSo();
     void serverGoneMidTest();
+    void serverBackBetweenTwoTests();
 
 private:
     /// Skips unless the test runs inside the session script.
@@ -197,6 +202,54 @@ void TestPulseToneOutput::beepsArriveWholeAndOnTime()
     QCOMPARE(heard.whole, 20);
 }
 
+void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole_data()
+{
+    QTest::addColumn<bool>("afterATone");
+    // A test started at 23:59:57 or later wakes the output and beeps in the same pass.
+    QTest::newRow("woken in the same pass") << false;
+    // A test started right after a time-out beeps while the last tone may still be playing out.
+    QTest::newRow("last tone still playing out") << true;
+}
+
+void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
+{
+    QFETCH(bool, afterATone);
+    if (!needSession()) {
+        return;
+    }
+    soundtest::MonitorRecorder monitor;
+    const auto failure = monitor.start(sessionServer(), qgetenv("PULSE_SESSION_MONITOR"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+    PulseToneOutput output(sessionServer());
+    QVERIFY(output.loadTone(m_tonePath));
+    std::vector<TimePoint> reported;
+    for (int beep = 0; beep < 5; ++beep) {
+        if (afterATone) {
+            output.warmUp();
+            QTRY_COMPARE(output.streamState(), StreamState::Running);
+            const ToneStart first = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
+            QVERIFY(first.played());
+            reported.push_back(first.onset());
+        }
+        output.warmUp();
+        const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
+        QVERIFY(tone.played());
+        reported.push_back(tone.onset());
+        output.rest();
+        QTRY_COMPARE(output.streamState(), StreamState::Closed);
+    }
+    std::this_thread::sleep_for(200ms);
+    monitor.stop();
+
+    const soundtest::OnsetComparison heard = soundtest::compareOnsets(monitor, reported, toneMs);
+    QCOMPARE(heard.unheard, 0);
+    QCOMPARE(heard.whole, int(reported.size()));
+    for (double error : heard.errorsMs) {
+        QVERIFY2(std::abs(error) < 4.0, qPrintable(QString::number(error, 'f', 3)));
+    }
+}
+
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
 {
     if (!needSession()) {
@@ -211,7 +264,7 @@ void TestPulseToneOutput::restWhileOpeningHoldsNothing()
     QVERIFY(soundtest::runBeepCycle(output, m_tonePath, 100ms));
 }
 
-void TestPulseToneOutput::warmUpWhilePlayingOutGetsAFreshStream()
+void TestPulseToneOutput::streamClosesOnceTheToneHasPlayedOut()
 {
     if (!needSession()) {
         return;
@@ -221,18 +274,16 @@ void TestPulseToneOutput::warmUpWhilePlayingOutGetsAFreshStream()
     output.warmUp();
     QTRY_COMPARE(output.streamState(), StreamState::Running);
     const TimePoint before = SteadyClock::now();
-    QVERIFY(output.sndPlaySoundA(m_tonePath, SND_ASYNC) > before);
-    output.rest();
+    const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
+    QVERIFY(tone.played() && tone.onset() > before);
+    // No rest needed: nothing runs on silence while the test waits for the press.
     QCOMPARE(output.streamState(), StreamState::Closing);
-    output.warmUp();
-    QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const TimePoint again = SteadyClock::now();
-    QVERIFY(output.sndPlaySoundA(m_tonePath, SND_ASYNC) > again);
-    output.rest();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
+    output.rest();
+    QCOMPARE(output.streamState(), StreamState::Closed);
 }
 
-void TestPulseToneOutput::unknownFileIsSilent()
+void TestPulseToneOutput::unknownFileFails()
 {
     if (!needSession()) {
         return;
@@ -241,30 +292,34 @@ void TestPulseToneOutput::unknownFileIsSilent()
     QVERIFY(output.loadTone(m_tonePath));
     output.warmUp();
     QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const TimePoint before = SteadyClock::now();
-    const TimePoint onset =
+    const ToneStart tone =
         output.sndPlaySoundA(m_dir.filePath(QStringLiteral("other.wav")), SND_ASYNC);
-    QVERIFY(onset >= before && onset <= SteadyClock::now());
+    QVERIFY(!tone.played());
+    QCOMPARE(tone.failure(), ToneFailure::NoTone);
     output.rest();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
 }
 
-void TestPulseToneOutput::noServerIsSilentAndReturnsTheCallMoment()
+void TestPulseToneOutput::noServerFails()
 {
     PulseToneOutput output(deadServer);
     QVERIFY(output.loadTone(m_tonePath));
     for (int test = 0; test < 3; ++test) {
         output.warmUp();
-        const TimePoint before = SteadyClock::now();
-        const TimePoint onset = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-        QVERIFY(onset >= before && onset <= SteadyClock::now());
+        const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
+        QVERIFY(!tone.played());
+        QCOMPARE(tone.failure(), ToneFailure::NoServer);
         output.rest();
         QTRY_COMPARE(output.streamState(), StreamState::Closed);
     }
 }
 
-void TestPulseToneOutput::fullTestCompletesWithoutServer()
+void TestPulseToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 {
+    // The controller plays the tone file by its name, in the current directory.
+    const QString ownDir = QDir::currentPath();
+    auto backHome = qScopeGuard([&] { QDir::setCurrent(ownDir); });
+    QVERIFY(QDir::setCurrent(m_dir.path()));
     PulseToneOutput output(deadServer);
     QVERIFY(output.loadTone(m_tonePath));
     QuietView view;
@@ -277,13 +332,12 @@ void TestPulseToneOutput::fullTestCompletesWithoutServer()
     controller.restart();
 
     controller.OnOff();
-    QCOMPARE(controller.bip_donne(), 1);
-    controller.OnOff();
-
-    QCOMPARE(view.messages, QStringList());
-    // Measured from the moment of the play call.
-    QVERIFY(controller.delai() > 0.0 && controller.delai() < 1.0);
+    QCOMPARE(controller.bip_donne(), 0);
     QCOMPARE(controller.etat_chrono(), 0);
+    QCOMPARE(view.messages.size(), 1);
+    QVERIFY2(view.messages.at(0).contains(QStringLiteral("aucun serveur de son")),
+             qPrintable(view.messages.at(0)));
+    QCOMPARE(controller.delai(), 0.0);
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
 }
 
@@ -300,15 +354,48 @@ void TestPulseToneOutput::serverGoneMidTest()
 
     session.stop();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
-    const TimePoint before = SteadyClock::now();
-    const TimePoint onset = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-    QVERIFY(onset >= before && onset <= SteadyClock::now());
+    const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
+    QVERIFY(!tone.played());
+    QCOMPARE(tone.failure(), ToneFailure::NoServer);
     output.rest();
 
     // The next test tries the server again and finds nothing, quietly.
     output.warmUp();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
     output.rest();
+}
+
+void TestPulseToneOutput::serverBackBetweenTwoTests()
+{
+    // The output finds its server as the program does, from the environment.
+    const QByteArray ownServer = qgetenv("PULSE_SERVER");
+    auto restoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", ownServer); });
+    std::optional<OwnSession> session(std::in_place);
+    if (!session->error().isEmpty()) {
+        QSKIP(qPrintable(session->error()));
+    }
+    qputenv("PULSE_SERVER", session->server());
+    PulseToneOutput output;
+    QVERIFY(output.loadTone(m_tonePath));
+    QVERIFY(soundtest::runBeepCycle(output, m_tonePath, 100ms));
+
+    // The server restarts between two tests.
+    session.reset();
+    session.emplace();
+    QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
+    qputenv("PULSE_SERVER", session->server());
+    soundtest::MonitorRecorder monitor;
+    const auto failure = monitor.start(session->server(), QByteArrayLiteral("ubrin_null.monitor"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const auto timing = soundtest::runBeepCycle(output, m_tonePath, 100ms);
+    QVERIFY2(timing, "no beep on the server that came back");
+    std::this_thread::sleep_for(200ms);
+    monitor.stop();
+    const soundtest::OnsetComparison heard =
+        soundtest::compareOnsets(monitor, {timing->reported}, toneMs);
+    QCOMPARE(heard.whole, 1);
+    QVERIFY2(std::abs(heard.errorsMs.at(0)) < 4.0,
+             qPrintable(QString::number(heard.errorsMs.at(0))));
 }
 
 #if defined(__SANITIZE_THREAD__)

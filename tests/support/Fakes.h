@@ -55,26 +55,31 @@ public:
     }
 };
 
-/// Plays nothing; the tone is heard `latency` after the call.
+/// Plays nothing; the tone is heard `latency` after the call, or fails with `failure`.
 class FakeTone final : public ToneOutput
 {
 public:
     explicit FakeTone(const ManualClock &clock) : m_clock(clock) {}
+    QString name() const override { return QStringLiteral("fake"); }
     void warmUp() override
     {
         ++warmUps;
         warmedAt.push_back(m_clock.now());
     }
-    TimePoint sndPlaySoundA(const QString &name, unsigned flags) override
+    ToneStart sndPlaySoundA(const QString &name, unsigned flags) override
     {
         playedNames.append(name);
         lastFlags = flags;
         playedAt.push_back(m_clock.now());
-        return m_clock.now() + latency;
+        if (failure) {
+            return ToneStart::failed(*failure);
+        }
+        return ToneStart::heardAt(m_clock.now() + latency);
     }
     void rest() override { ++rests; }
 
     std::chrono::microseconds latency{0};
+    std::optional<ToneFailure> failure;
     int warmUps = 0;
     int rests = 0;
     unsigned lastFlags = 0;

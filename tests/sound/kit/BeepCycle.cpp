@@ -36,8 +36,12 @@ std::optional<BeepTiming> runBeepCycle(PulseToneOutput &output, const QString &t
     std::this_thread::sleep_until(started + warm);
     BeepTiming timing;
     const TimePoint called = SteadyClock::now();
-    timing.reported = output.sndPlaySoundA(toneName, SND_ASYNC);
+    const ToneStart tone = output.sndPlaySoundA(toneName, SND_ASYNC);
     timing.callTook = SteadyClock::now() - called;
+    if (!tone.played()) {
+        return std::nullopt;
+    }
+    timing.reported = tone.onset();
     // About a reaction time later the test is back to idle.
     std::this_thread::sleep_for(200ms);
     output.rest();
