@@ -7,10 +7,13 @@
 // recorded through the pulse layer at the same time, and the two datings of each beep are
 // compared. --raw adds one line per beep for the benchmark lanes:
 //   beep error_us=N length_us=N call_us=N [pulse_minus_native_us=N]
+// UBRIN_SOUND=pipewire measures PipeWire's own output instead of the PulseAudio one.
 // Without a session it times the calls against a server that is not there:
 //   sound-onset-bench --no-server [beeps]
 
+#include "PipeWireToneOutput.h"
 #include "PulseToneOutput.h"
+#include "SoundBackend.h"
 #include "ToneFile.h"
 #include "kit/BeepCycle.h"
 #include "kit/MonitorRecorder.h"
@@ -146,19 +149,35 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    PulseToneOutput output(server);
-    output.loadTone(tone);
-
     std::vector<TimePoint> reported;
     std::vector<double> callUs;
-    for (int i = 0; i < beeps; ++i) {
-        const auto timing = soundtest::runBeepCycle(output, tone, wait);
-        if (!timing) {
-            std::fprintf(stderr, "beep %d: the stream did not open or close\n", i);
+    auto run = [&](auto &output) {
+        output.loadTone(tone);
+        for (int i = 0; i < beeps; ++i) {
+            const auto timing = soundtest::runBeepCycle(output, tone, wait);
+            if (!timing) {
+                std::fprintf(stderr, "beep %d: the stream did not open or close\n", i);
+                return false;
+            }
+            reported.push_back(timing->reported);
+            callUs.push_back(std::chrono::duration<double, std::micro>(timing->callTook).count());
+        }
+        return true;
+    };
+    const bool pipeWire = chooseSoundBackend(qEnvironmentVariable(soundBackendVariable),
+                                             QStringLiteral("PulseAudio")) ==
+                          SoundBackend::PipeWire;
+    std::fprintf(stderr, "output: %s\n", pipeWire ? "pipewire" : "pulse");
+    if (pipeWire) {
+        PipeWireToneOutput output;
+        if (!run(output)) {
             return 1;
         }
-        reported.push_back(timing->reported);
-        callUs.push_back(std::chrono::duration<double, std::micro>(timing->callTook).count());
+    } else {
+        PulseToneOutput output(server);
+        if (!run(output)) {
+            return 1;
+        }
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();

@@ -8,12 +8,12 @@
 #include "MessageBox.h"
 #include "Placement.h"
 #include "ProgramEnd.h"
-#include "PulseToneOutput.h"
 #include "RandomSource.h"
 #include "ReactionObserver.h"
 #include "RecordEntry.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
+#include "SoundBackend.h"
 #include "StatsReport.h"
 #include "ToneFile.h"
 
@@ -35,10 +35,14 @@ namespace {
 /// Which output plays the tone, as the history's sound column names it.
 QString toneName(const ToneOutput &tone)
 {
-    if (dynamic_cast<const PulseToneOutput *>(&tone)) {
+    const QString name = tone.name();
+    if (name == QLatin1String("pulse")) {
         return QStringLiteral("PulseAudio");
     }
-    if (dynamic_cast<const SilentToneOutput *>(&tone)) {
+    if (name == QLatin1String("pipewire")) {
+        return QStringLiteral("PipeWire");
+    }
+    if (name == QLatin1String("silent")) {
         return QStringLiteral("aucune");
     }
     return QStringLiteral("autre");
@@ -80,7 +84,7 @@ ProgramParts::ProgramParts(ProgramChoices choices)
         m_ownRandom = std::make_unique<MersenneRandomSource>();
         m_random = m_ownRandom.get();
     }
-    m_tone = choices.tone ? choices.tone(m_clock) : std::make_unique<PulseToneOutput>();
+    m_tone = choices.tone ? choices.tone(m_clock) : makeSystemToneOutput();
     // The main window attaches itself once it exists.
     m_records = std::make_unique<RecordEntry>(RecordEntry::Setup{});
     m_history = std::make_unique<history::HistoryRecorder>(history::HistoryRecorder::Setup{

@@ -1,0 +1,545 @@
+#include "PipeWireToneOutput.h"
+
+#include "ToneClip.h"
+
+#include <QFileInfo>
+
+#include <pipewire/pipewire.h>
+#include <spa/node/io.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ubrin {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a beep waits for a stream that is still opening, and then for its first buffer.
+constexpr auto readyWait = 2s;
+// After the tone's last sample is due at the sink, the stream plays silence this much longer
+// before it closes, so that nothing of the tone is cut.
+constexpr auto playOutMargin = 100ms;
+// About 10 ms: short enough that the tone follows the call closely, long enough not to underrun.
+constexpr char nodeLatency[] = "480/48000";
+
+// A deadline on the monotonic clock, as the loop's timers take it.
+timespec toTimespec(TimePoint at)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+    return timespec{static_cast<time_t>(ns.count() / SPA_NSEC_PER_SEC),
+                    static_cast<long>(ns.count() % SPA_NSEC_PER_SEC)};
+}
+
+// Held for a scope: every call into PipeWire's objects from outside its loop thread.
+class LoopLock
+{
+public:
+    explicit LoopLock(pw_thread_loop *loop) : m_loop(loop) { pw_thread_loop_lock(loop); }
+    ~LoopLock() { pw_thread_loop_unlock(m_loop); }
+    Q_DISABLE_COPY_MOVE(LoopLock)
+
+private:
+    pw_thread_loop *m_loop;
+};
+
+} // namespace
+
+// The stream's whole state machine. The members below the loop are touched only with the loop's
+// lock held: callbacks run on the loop thread with it, and the public calls, which
+// PipeWireToneOutput only forwards, take it. The buffers are filled on PipeWire's data thread,
+// inside the graph's cycle, so that a buffer filled now is the one the sink takes next; that
+// thread shares only the atomics at the end with the rest, and reads the tone, which does not
+// change while a stream exists.
+struct PipeWireToneOutput::Engine
+{
+    explicit Engine(const QByteArray &remoteName) : remote(remoteName)
+    {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
+        loop = pw_thread_loop_new("ubrin-tone", nullptr);
+        if (!loop) {
+            return;
+        }
+        context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+        timer = pw_loop_add_timer(pw_thread_loop_get_loop(loop), &Engine::onTimer, this);
+        if (!context || !timer || pw_thread_loop_start(loop) < 0) {
+            if (context) {
+                pw_context_destroy(context);
+                context = nullptr;
+            }
+            pw_thread_loop_destroy(loop);
+            loop = nullptr;
+        }
+    }
+
+    ~Engine()
+    {
+        if (!loop) {
+            return;
+        }
+        pw_thread_loop_stop(loop);
+        disconnectCore();
+        pw_loop_destroy_source(pw_thread_loop_get_loop(loop), timer);
+        pw_context_destroy(context);
+        pw_thread_loop_destroy(loop);
+    }
+
+    Q_DISABLE_COPY_MOVE(Engine)
+
+    bool connectCore()
+    {
+        if (core) {
+            return true;
+        }
+        pw_properties *props = pw_properties_new(PW_KEY_APP_NAME, "Ubrin Test", nullptr);
+        if (!remote.isEmpty()) {
+            pw_properties_set(props, PW_KEY_REMOTE_NAME, remote.constData());
+        }
+        // Takes the properties. Fails at once when no server listens.
+        core = pw_context_connect(context, props, 0);
+        if (!core) {
+            return false;
+        }
+        coreBroken = false;
+        spa_zero(coreListener);
+        pw_core_add_listener(core, &coreListener, &coreEvents, this);
+        return true;
+    }
+
+    void disconnectCore()
+    {
+        closeStream();
+        if (core) {
+            spa_hook_remove(&coreListener);
+            pw_core_disconnect(core);
+            core = nullptr;
+        }
+        coreBroken = false;
+    }
+
+    void openStream()
+    {
+        pw_properties *props = pw_properties_new(
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
+            "Notification", PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
+        streamFailed = false;
+        timed = false;
+        toneWanted = false;
+        toneInFlight = false;
+        tonePosition = -1;
+        previousTicks = 0;
+        position = nullptr;
+        stream = pw_stream_new(core, "Bip", props);
+        if (!stream) {
+            streamFailed = true;
+            return;
+        }
+        spa_zero(streamListener);
+        pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
+
+        uint8_t podBuffer[512];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+        spa_audio_info_raw info;
+        spa_zero(info);
+        info.format = SPA_AUDIO_FORMAT_S16_LE;
+        info.rate = static_cast<uint32_t>(clip.sampleRate);
+        info.channels = 1;
+        info.position[0] = SPA_AUDIO_CHANNEL_MONO;
+        const spa_pod *params[1] = {
+            spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
+        // The server's default sink at this moment: a sink chosen since the last beep is used.
+        const auto flags = static_cast<pw_stream_flags>(
+            PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+        if (pw_stream_connect(stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0) {
+            closeStream();
+            streamFailed = true;
+        }
+    }
+
+    void closeStream()
+    {
+        closeAt.reset();
+        if (timer) {
+            pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, nullptr, nullptr, false);
+        }
+        if (!stream) {
+            return;
+        }
+        spa_hook_remove(&streamListener);
+        pw_stream_destroy(stream);
+        stream = nullptr;
+        timed = false;
+        toneWanted = false;
+        toneInFlight = false;
+        tonePosition = -1;
+    }
+
+    /// Runs onTimer at `at`, or at once without it.
+    void armTimer(std::optional<TimePoint> at)
+    {
+        timespec value = at ? toTimespec(*at) : timespec{0, 1};
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, &value, nullptr, at.has_value());
+    }
+
+    bool isRunning() const
+    {
+        return stream && timed.load(std::memory_order_acquire) &&
+               pw_stream_get_state(stream, nullptr) == PW_STREAM_STATE_STREAMING;
+    }
+
+    static int64_t toNanoseconds(int64_t ticks, spa_fraction rate)
+    {
+        return ticks * int64_t(SPA_NSEC_PER_SEC) * int64_t(rate.num) / int64_t(rate.denom);
+    }
+
+    /// The length of the graph's current cycle, in ticks of time.rate; on the data thread.
+    uint64_t cycleTicks(const pw_time &time) const
+    {
+        const spa_io_position *at = position.load(std::memory_order_acquire);
+        if (at && at->clock.rate.denom != 0) {
+            return at->clock.duration * time.rate.denom * at->clock.rate.num /
+                   (uint64_t(at->clock.rate.denom) * time.rate.num);
+        }
+        // Without the graph's position, the last cycle's length.
+        return previousTicks != 0 && time.ticks > previousTicks ? time.ticks - previousTicks : 0;
+    }
+
+    // Fills one buffer, on the data thread: the tone where it is due, silence elsewhere.
+    void fill()
+    {
+        pw_buffer *buffer = pw_stream_dequeue_buffer(stream);
+        if (!buffer) {
+            return;
+        }
+        spa_data &data = buffer->buffer->datas[0];
+        if (!data.data) {
+            pw_stream_queue_buffer(stream, buffer);
+            return;
+        }
+        uint64_t frames = data.maxsize / sizeof(int16_t);
+        if (buffer->requested) {
+            frames = std::min<uint64_t>(frames, buffer->requested);
+        }
+        pw_time time;
+        spa_zero(time);
+        const bool known = pw_stream_get_time_n(stream, &time, sizeof time) == 0 &&
+                           time.rate.denom != 0 && time.now != 0;
+        if (known) {
+            timed.store(true, std::memory_order_release);
+        }
+        const uint64_t cycle = known ? cycleTicks(time) : 0;
+        previousTicks = known ? time.ticks : 0;
+        if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
+            // The sink takes this cycle the buffer filled in the last one: this buffer goes out
+            // one cycle from now, then travels the graph's delay, behind whatever the stream
+            // still holds, queued or inside its resampler.
+            const int64_t held = int64_t(time.queued + time.buffered) *
+                                 int64_t(SPA_NSEC_PER_SEC) / int64_t(clip.sampleRate);
+            const int64_t ahead = time.delay + int64_t(cycle);
+            tonePosition = 0;
+            toneOnsetNs.store(time.now + toNanoseconds(ahead, time.rate) + held,
+                              std::memory_order_release);
+            toneWanted.store(false, std::memory_order_release);
+        }
+        auto *out = static_cast<char *>(data.data);
+        const qsizetype bytes = qsizetype(frames * sizeof(int16_t));
+        qsizetype written = 0;
+        if (tonePosition >= 0) {
+            written = std::min(bytes, clip.pcm.size() - tonePosition);
+            std::memcpy(out, clip.pcm.constData() + tonePosition, size_t(written));
+            tonePosition += written;
+            if (tonePosition >= clip.pcm.size()) {
+                tonePosition = -1;
+                toneInFlight.store(false, std::memory_order_release);
+            }
+        }
+        std::memset(out + written, 0, size_t(bytes - written));
+        data.chunk->offset = 0;
+        data.chunk->stride = sizeof(int16_t);
+        data.chunk->size = uint32_t(bytes);
+        buffer->size = frames;
+        pw_stream_queue_buffer(stream, buffer);
+    }
+
+    static void onProcess(void *userdata) { static_cast<Engine *>(userdata)->fill(); }
+
+    static void onIoChanged(void *userdata, uint32_t id, void *area, uint32_t size)
+    {
+        if (id == SPA_IO_Position) {
+            auto *self = static_cast<Engine *>(userdata);
+            self->position.store(area && size >= sizeof(spa_io_position)
+                                     ? static_cast<spa_io_position *>(area)
+                                     : nullptr,
+                                 std::memory_order_release);
+        }
+    }
+
+    static void onStreamState(void *userdata, pw_stream_state, pw_stream_state state,
+                              const char *)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
+            // Not from inside the stream's own callback: the timer closes it.
+            self->streamFailed = true;
+            self->armTimer(std::nullopt);
+        }
+        pw_thread_loop_signal(self->loop, false);
+    }
+
+    static void onCoreError(void *userdata, uint32_t id, int, int res, const char *)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (id == PW_ID_CORE && res == -EPIPE) {
+            // The server went away; the timer lets go of everything, the next warm-up
+            // connects afresh.
+            self->coreBroken = true;
+            self->armTimer(std::nullopt);
+            pw_thread_loop_signal(self->loop, false);
+        }
+    }
+
+    static void onTimer(void *userdata, uint64_t)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (self->coreBroken) {
+            self->disconnectCore();
+        } else if (self->streamFailed || !self->wanted) {
+            self->closeStream();
+        }
+        pw_thread_loop_signal(self->loop, false);
+    }
+
+    // The public calls, each under the loop's lock.
+
+    void setTone(std::optional<ToneClip> tone, const QString &path)
+    {
+        LoopLock lock(loop);
+        closeStream();
+        clip = tone.value_or(ToneClip{});
+        clipPath = tone ? path : QString();
+    }
+
+    /// Wants the stream open; under the lock.
+    void wantStream()
+    {
+        wanted = true;
+        // A tone playing out keeps its stream, which goes on running.
+        pw_loop_update_timer(pw_thread_loop_get_loop(loop), timer, nullptr, nullptr, false);
+        if (coreBroken) {
+            disconnectCore();
+        }
+        if (streamFailed && stream) {
+            closeStream();
+        }
+        if (connectCore() && !stream) {
+            openStream();
+        }
+    }
+
+    void warmUp()
+    {
+        LoopLock lock(loop);
+        if (!clip.pcm.isEmpty()) {
+            wantStream();
+        }
+    }
+
+    bool failed() const { return !core || coreBroken || streamFailed || !stream; }
+
+    /// Waits until done() holds, or the stream fails, or the deadline passes; false then. The lock
+    /// is held on entry and on return, and let go of in between so that the loop runs.
+    template <typename Done>
+    bool waitUntil(TimePoint deadline, Done done)
+    {
+        for (;;) {
+            if (done()) {
+                return true;
+            }
+            if (failed() || SteadyClock::now() > deadline) {
+                return false;
+            }
+            pw_thread_loop_unlock(loop);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            pw_thread_loop_lock(loop);
+        }
+    }
+
+    ToneStart play(const QString &path)
+    {
+        LoopLock lock(loop);
+        if (clip.pcm.isEmpty() || path != clipPath) {
+            return ToneStart::failed(ToneFailure::NoTone);
+        }
+        // Also reconnects to a server that came back since the warm-up.
+        wantStream();
+        const TimePoint deadline = SteadyClock::now() + readyWait;
+        // A tone still playing out is let finish: the next one follows it on the same stream.
+        if (!waitUntil(deadline, [this] { return isRunning() && !toneInFlight.load(); })) {
+            return ToneStart::failed(failure());
+        }
+        toneOnsetNs.store(0);
+        toneInFlight.store(true);
+        toneWanted.store(true, std::memory_order_release);
+        const bool placed = waitUntil(deadline, [this] { return toneOnsetNs.load() != 0; });
+        // Taken back unless the data thread has just placed it.
+        if (!placed && toneWanted.exchange(false)) {
+            toneInFlight.store(false);
+            return ToneStart::failed(failure());
+        }
+        const TimePoint onset{std::chrono::nanoseconds(toneOnsetNs.load())};
+        // Nothing more is due: the stream closes once the tone has played out.
+        wanted = false;
+        const auto length = std::chrono::microseconds(
+            qint64(clip.pcm.size()) / qint64(sizeof(int16_t)) * 1'000'000 / clip.sampleRate);
+        closeAt = onset + length + playOutMargin;
+        armTimer(closeAt);
+        return ToneStart::heardAt(onset);
+    }
+
+    /// Why no tone could be played, once waiting is over.
+    ToneFailure failure() const
+    {
+        return !core || coreBroken ? ToneFailure::NoServer : ToneFailure::NoStream;
+    }
+
+    void rest()
+    {
+        LoopLock lock(loop);
+        wanted = false;
+        if (!stream) {
+            return;
+        }
+        if (closeAt) {
+            armTimer(std::max(*closeAt, SteadyClock::now()));
+        } else {
+            closeStream();
+        }
+    }
+
+    StreamState state() const
+    {
+        LoopLock lock(loop);
+        if (!stream) {
+            return StreamState::Closed;
+        }
+        if (!wanted && closeAt) {
+            return StreamState::Closing;
+        }
+        return isRunning() ? StreamState::Running : StreamState::Opening;
+    }
+
+    pw_thread_loop *loop = nullptr;
+    const QByteArray remote;
+    pw_context *context = nullptr;
+    spa_source *timer = nullptr;
+    pw_core *core = nullptr;
+    spa_hook coreListener{};
+    /// The server hung up: the core is let go of at the next chance.
+    bool coreBroken = false;
+    pw_stream *stream = nullptr;
+    spa_hook streamListener{};
+    /// The stream failed or was taken away.
+    bool streamFailed = false;
+    /// A beep is due within the warm-up lead: the stream should be open.
+    bool wanted = false;
+    /// When the last tone has played out.
+    std::optional<TimePoint> closeAt;
+    ToneClip clip;
+    QString clipPath;
+
+    // Shared with the data thread.
+    /// The graph's clock has been read at least once on this stream.
+    std::atomic<bool> timed{false};
+    /// The next buffer starts with the tone.
+    std::atomic<bool> toneWanted{false};
+    /// A tone is asked for or still being written.
+    std::atomic<bool> toneInFlight{false};
+    /// When the first sample of the tone placed last reaches the sink, in nanoseconds of the
+    /// monotonic clock; 0 until it is placed.
+    std::atomic<int64_t> toneOnsetNs{0};
+    /// The graph's position, which tells the length of each cycle.
+    std::atomic<const spa_io_position *> position{nullptr};
+    // The data thread's alone.
+    /// Where the tone is being written, -1 when none is.
+    qsizetype tonePosition = -1;
+    /// The graph's ticks at the last cycle, 0 when unknown.
+    uint64_t previousTicks = 0;
+
+    static constexpr pw_core_events coreEvents = [] {
+        pw_core_events events{};
+        events.version = PW_VERSION_CORE_EVENTS;
+        events.error = &Engine::onCoreError;
+        return events;
+    }();
+    static constexpr pw_stream_events streamEvents = [] {
+        pw_stream_events events{};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.state_changed = &Engine::onStreamState;
+        events.process = &Engine::onProcess;
+        events.io_changed = &Engine::onIoChanged;
+        return events;
+    }();
+};
+
+PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote)
+    : m_engine(std::make_unique<Engine>(remote))
+{
+}
+
+PipeWireToneOutput::~PipeWireToneOutput() = default;
+
+bool PipeWireToneOutput::connect()
+{
+    if (!m_engine->loop) {
+        return false;
+    }
+    LoopLock lock(m_engine->loop);
+    return m_engine->connectCore();
+}
+
+bool PipeWireToneOutput::loadTone(const QString &path)
+{
+    std::optional<ToneClip> clip = readToneClip(path);
+    const bool loaded = clip.has_value();
+    if (m_engine->loop) {
+        m_engine->setTone(std::move(clip), QFileInfo(path).absoluteFilePath());
+    }
+    return loaded;
+}
+
+void PipeWireToneOutput::warmUp()
+{
+    if (m_engine->loop) {
+        m_engine->warmUp();
+    }
+}
+
+ToneStart PipeWireToneOutput::sndPlaySoundA(const QString &name, unsigned)
+{
+    if (!m_engine->loop) {
+        return ToneStart::failed(ToneFailure::NoServer);
+    }
+    return m_engine->play(QFileInfo(name).absoluteFilePath());
+}
+
+void PipeWireToneOutput::rest()
+{
+    if (m_engine->loop) {
+        m_engine->rest();
+    }
+}
+
+PipeWireToneOutput::StreamState PipeWireToneOutput::streamState() const
+{
+    return m_engine->loop ? m_engine->state() : StreamState::Closed;
+}
+
+} // namespace ubrin
