@@ -127,9 +127,9 @@ struct PipeWireToneOutput::Engine
 
     void openStream()
     {
-        pw_properties *props = pw_properties_new(
-            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE,
-            "Notification", PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
+        pw_properties *props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
+                                                 "Playback", PW_KEY_MEDIA_ROLE, "Notification",
+                                                 PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
         streamFailed = false;
         timed = false;
         toneWanted = false;
@@ -241,8 +241,8 @@ struct PipeWireToneOutput::Engine
             // The sink takes this cycle the buffer filled in the last one: this buffer goes out
             // one cycle from now, then travels the graph's delay, behind whatever the stream
             // still holds, queued or inside its resampler.
-            const int64_t held = int64_t(time.queued + time.buffered) *
-                                 int64_t(SPA_NSEC_PER_SEC) / int64_t(clip.sampleRate);
+            const int64_t held = int64_t(time.queued + time.buffered) * int64_t(SPA_NSEC_PER_SEC) /
+                                 int64_t(clip.sampleRate);
             const int64_t ahead = time.delay + int64_t(cycle);
             tonePosition = 0;
             toneOnsetNs.store(time.now + toNanoseconds(ahead, time.rate) + held,
@@ -282,8 +282,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    static void onStreamState(void *userdata, pw_stream_state, pw_stream_state state,
-                              const char *)
+    static void onStreamState(void *userdata, pw_stream_state, pw_stream_state state, const char *)
     {
         auto *self = static_cast<Engine *>(userdata);
         if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
@@ -356,8 +355,7 @@ struct PipeWireToneOutput::Engine
 
     /// Waits until done() holds, or the stream fails, or the deadline passes; false then. The lock
     /// is held on entry and on return, and let go of in between so that the loop runs.
-    template <typename Done>
-    bool waitUntil(TimePoint deadline, Done done)
+    template <typename Done> bool waitUntil(TimePoint deadline, Done done)
     {
         for (;;) {
             if (done()) {

@@ -30,8 +30,9 @@ public:
         Closing, ///< a tone is playing out; the stream closes after it
     };
 
-    /// remote: the name of a PipeWire socket; empty for the user's own server, found as every
-    /// PipeWire client finds it (PIPEWIRE_REMOTE, PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR).
+    /// remote: the name or path of a PipeWire socket, unless PIPEWIRE_REMOTE names one; empty
+    /// for the user's own server, found as every PipeWire client finds it (PIPEWIRE_REMOTE,
+    /// PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR).
     explicit PipeWireToneOutput(const QByteArray &remote = {});
     ~PipeWireToneOutput() override;
     Q_DISABLE_COPY_MOVE(PipeWireToneOutput)

@@ -1,18 +1,13 @@
 #include "PulseToneOutput.h"
+#include "SoundBackend.h"
 #include "ToneFile.h"
-#include "kit/BeepCycle.h"
-#include "kit/MonitorRecorder.h"
-#include "kit/OnsetComparison.h"
+#include "kit/ToneOutputTesting.h"
 
-#include "MainView.h"
-#include "RandomSource.h"
 #include "ReactionController.h"
 #include "RecordsAccess.h"
 #include "WaitRangeOptions.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +15,7 @@
 #include <thread>
 
 using namespace ubrin;
+using namespace ubrin::soundtest;
 using namespace std::chrono_literals;
 using StreamState = PulseToneOutput::StreamState;
 
@@ -27,101 +23,11 @@ namespace {
 
 // No server listens there.
 const QByteArray deadServer = QByteArrayLiteral("unix:/nonexistent/ubrin-test/native");
-constexpr double toneMs = 3000.0 * 1000.0 / 22050.0;
 
 QByteArray sessionServer()
 {
     return qgetenv("PULSE_SERVER");
 }
-
-/// A private sound server for one test, started and stopped with the session script.
-class OwnSession
-{
-public:
-    OwnSession()
-    {
-        QProcess script;
-        // Owned by this process: a crashed test leaves no daemon behind.
-        script.start(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT),
-                     {QStringLiteral("start"), QStringLiteral("--owner"),
-                      QString::number(QCoreApplication::applicationPid())});
-        if (!script.waitForFinished(20000) || script.exitCode() != 0) {
-            m_error = QString::fromUtf8(script.readAllStandardError()).trimmed();
-            return;
-        }
-        const QString out = QString::fromUtf8(script.readAllStandardOutput());
-        m_dir = valueOf(out, QStringLiteral("PULSE_SESSION_DIR"));
-        m_server = valueOf(out, QStringLiteral("PULSE_SERVER")).toUtf8();
-    }
-    ~OwnSession() { stop(); }
-    Q_DISABLE_COPY_MOVE(OwnSession)
-
-    QString error() const { return m_dir.isEmpty() ? m_error : QString(); }
-    QByteArray server() const { return m_server; }
-    void stop()
-    {
-        if (!m_dir.isEmpty()) {
-            QProcess::execute(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT),
-                              {QStringLiteral("stop"), m_dir});
-            m_dir.clear();
-        }
-    }
-
-private:
-    static QString valueOf(const QString &assignments, const QString &name)
-    {
-        const QRegularExpression line(QStringLiteral("^export ") + name +
-                                          QStringLiteral("='([^']*)'$"),
-                                      QRegularExpression::MultilineOption);
-        return line.match(assignments).captured(1);
-    }
-
-    QString m_dir;
-    QByteArray m_server;
-    QString m_error = QStringLiteral("no output");
-};
-
-/// The main window as far as a test without a screen needs it.
-class QuietView final : public MainView
-{
-public:
-    void setStartCaption(const QString &) override {}
-    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
-    bool isStartEnabled() const override { return startEnabled; }
-    void setTimeCaption(const QString &caption) override { timeCaption = caption; }
-    void setTimeFontSize(int) override {}
-    void setTopMenusEnabled(bool) override {}
-    bool isRecordsMenuEnabled() const override { return true; }
-    bool isReduceItemEnabled() const override { return false; }
-    bool isReduceItemChecked() const override { return true; }
-    void minimizeWindow() override {}
-    void restoreWindow() override {}
-    void setHourglass(bool) override {}
-    void showMessage(const QString &text) override { messages << text; }
-    void startTimeoutTimer() override {}
-    void stopTimeoutTimer() override {}
-    void startDebounceTimer() override {}
-    void stopDebounceTimer() override {}
-    // No events ever come: the wait only has its deadline to wait for.
-    void letEventsRun(std::optional<TimePoint> wakeAt) override
-    {
-        if (wakeAt) {
-            std::this_thread::sleep_until(*wakeAt);
-        }
-    }
-    void aff_aide() override {}
-
-    bool startEnabled = true;
-    QString timeCaption;
-    QStringList messages;
-};
-
-class ShortestWait final : public RandomSource
-{
-public:
-    // A wait just over the 1-second floor, so that the tone is given.
-    double next() override { return 0.001; }
-};
 
 } // namespace
 
@@ -141,6 +47,7 @@ private slots:
     void withoutServerTheTestEndsUntimedAndSaysSo();
     void serverGoneMidTest();
     void serverBackBetweenTwoTests();
+    void chosenOnPulseAudio();
 
 private:
     /// Skips unless the test runs inside the session script.
@@ -175,7 +82,7 @@ void TestPulseToneOutput::beepsArriveWholeAndOnTime()
     if (!needSession()) {
         return;
     }
-    soundtest::MonitorRecorder monitor;
+    MonitorRecorder monitor;
     const auto failure = monitor.start(sessionServer(), qgetenv("PULSE_SESSION_MONITOR"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
@@ -183,23 +90,13 @@ void TestPulseToneOutput::beepsArriveWholeAndOnTime()
     QVERIFY(output.loadTone(m_tonePath));
     std::vector<TimePoint> reported;
     for (int beep = 0; beep < 20; ++beep) {
-        const auto timing = soundtest::runBeepCycle(output, m_tonePath, 1s);
+        const auto timing = runBeepCycle(output, m_tonePath, 1s);
         QVERIFY2(timing, "the stream did not open or close");
         reported.push_back(timing->reported);
     }
     monitor.stop();
 
-    const soundtest::OnsetComparison heard = soundtest::compareOnsets(monitor, reported, toneMs);
-    QCOMPARE(heard.unheard, 0);
-    for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
-        const QByteArray what = "beep " + QByteArray::number(int(i)) + ": onset off by " +
-                                QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
-                                QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms";
-        // Coarse: a missing latency term is 10 ms or more.
-        QVERIFY2(std::abs(heard.errorsMs[i]) < 4.0, what.constData());
-        QVERIFY2(std::abs(heard.lengthsMs[i] - toneMs) <= 1.5, what.constData());
-    }
-    QCOMPARE(heard.whole, 20);
+    checkHeardWholeAndOnTime(monitor, reported);
 }
 
 void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole_data()
@@ -217,37 +114,20 @@ void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     if (!needSession()) {
         return;
     }
-    soundtest::MonitorRecorder monitor;
+    MonitorRecorder monitor;
     const auto failure = monitor.start(sessionServer(), qgetenv("PULSE_SESSION_MONITOR"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
     PulseToneOutput output(sessionServer());
     QVERIFY(output.loadTone(m_tonePath));
     std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 5; ++beep) {
-        if (afterATone) {
-            output.warmUp();
-            QTRY_COMPARE(output.streamState(), StreamState::Running);
-            const ToneStart first = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-            QVERIFY(first.played());
-            reported.push_back(first.onset());
-        }
-        output.warmUp();
-        const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-        QVERIFY(tone.played());
-        reported.push_back(tone.onset());
-        output.rest();
-        QTRY_COMPARE(output.streamState(), StreamState::Closed);
+    beepWhileNotReady(output, m_tonePath, afterATone, reported);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-
-    const soundtest::OnsetComparison heard = soundtest::compareOnsets(monitor, reported, toneMs);
-    QCOMPARE(heard.unheard, 0);
-    QCOMPARE(heard.whole, int(reported.size()));
-    for (double error : heard.errorsMs) {
-        QVERIFY2(std::abs(error) < 4.0, qPrintable(QString::number(error, 'f', 3)));
-    }
+    checkHeardWholeAndOnTime(monitor, reported);
 }
 
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
@@ -261,7 +141,7 @@ void TestPulseToneOutput::restWhileOpeningHoldsNothing()
     output.rest();
     QTRY_COMPARE(output.streamState(), StreamState::Closed);
     // And it still works afterwards.
-    QVERIFY(soundtest::runBeepCycle(output, m_tonePath, 100ms));
+    QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
 }
 
 void TestPulseToneOutput::streamClosesOnceTheToneHasPlayedOut()
@@ -343,11 +223,11 @@ void TestPulseToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 
 void TestPulseToneOutput::serverGoneMidTest()
 {
-    OwnSession session;
+    OwnSession session(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT));
     if (!session.error().isEmpty()) {
         QSKIP(qPrintable(session.error()));
     }
-    PulseToneOutput output(session.server());
+    PulseToneOutput output(session.value("PULSE_SERVER").toUtf8());
     QVERIFY(output.loadTone(m_tonePath));
     output.warmUp();
     QTRY_COMPARE(output.streamState(), StreamState::Running);
@@ -370,32 +250,42 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     // The output finds its server as the program does, from the environment.
     const QByteArray ownServer = qgetenv("PULSE_SERVER");
     auto restoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", ownServer); });
-    std::optional<OwnSession> session(std::in_place);
+    const QString script = QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT);
+    std::optional<OwnSession> session(std::in_place, script);
     if (!session->error().isEmpty()) {
         QSKIP(qPrintable(session->error()));
     }
-    qputenv("PULSE_SERVER", session->server());
+    qputenv("PULSE_SERVER", session->value("PULSE_SERVER").toUtf8());
     PulseToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
-    QVERIFY(soundtest::runBeepCycle(output, m_tonePath, 100ms));
+    QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
 
     // The server restarts between two tests.
     session.reset();
-    session.emplace();
+    session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
-    qputenv("PULSE_SERVER", session->server());
-    soundtest::MonitorRecorder monitor;
-    const auto failure = monitor.start(session->server(), QByteArrayLiteral("ubrin_null.monitor"));
+    qputenv("PULSE_SERVER", session->value("PULSE_SERVER").toUtf8());
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(session->value("PULSE_SERVER").toUtf8(),
+                                       QByteArrayLiteral("ubrin_null.monitor"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = soundtest::runBeepCycle(output, m_tonePath, 100ms);
+    const auto timing = runBeepCycle(output, m_tonePath, 100ms);
     QVERIFY2(timing, "no beep on the server that came back");
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    const soundtest::OnsetComparison heard =
-        soundtest::compareOnsets(monitor, {timing->reported}, toneMs);
-    QCOMPARE(heard.whole, 1);
-    QVERIFY2(std::abs(heard.errorsMs.at(0)) < 4.0,
-             qPrintable(QString::number(heard.errorsMs.at(0))));
+    checkHeardWholeAndOnTime(monitor, {timing->reported});
+}
+
+void TestPulseToneOutput::chosenOnPulseAudio()
+{
+    if (!needSession()) {
+        return;
+    }
+    if (qgetenv("PULSE_SESSION_KIND") == "pipewire") {
+        QSKIP("a PipeWire session: PipeWire's own output is chosen there");
+    }
+    qunsetenv(soundBackendVariable);
+    QCOMPARE(makeSystemToneOutput()->name(), QStringLiteral("pulse"));
 }
 
 #if defined(__SANITIZE_THREAD__)

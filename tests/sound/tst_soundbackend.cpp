@@ -19,17 +19,17 @@ private slots:
         const std::optional<QString> pulseAudio = QStringLiteral("pulseaudio");
         const std::optional<QString> pipeWire = QStringLiteral("PulseAudio (on PipeWire 0.3.65)");
         QTest::newRow("PulseAudio") << QString() << pulseAudio << SoundBackend::Pulse;
-        QTest::newRow("PipeWire's PulseAudio layer") << QString() << pipeWire
-                                                     << SoundBackend::PipeWire;
+        QTest::newRow("PipeWire's PulseAudio layer")
+            << QString() << pipeWire << SoundBackend::PipeWire;
         // PipeWire may run without its PulseAudio layer.
-        QTest::newRow("no PulseAudio server") << QString() << std::optional<QString>()
-                                              << SoundBackend::PipeWire;
-        QTest::newRow("pulse forced on PipeWire") << QStringLiteral("pulse") << pipeWire
-                                                  << SoundBackend::Pulse;
+        QTest::newRow("no PulseAudio server")
+            << QString() << std::optional<QString>() << SoundBackend::PipeWire;
+        QTest::newRow("pulse forced on PipeWire")
+            << QStringLiteral("pulse") << pipeWire << SoundBackend::Pulse;
         QTest::newRow("pipewire forced on PulseAudio")
             << QStringLiteral("pipewire") << pulseAudio << SoundBackend::PipeWire;
-        QTest::newRow("case and spaces") << QStringLiteral(" PipeWire ") << pulseAudio
-                                         << SoundBackend::PipeWire;
+        QTest::newRow("case and spaces")
+            << QStringLiteral(" PipeWire ") << pulseAudio << SoundBackend::PipeWire;
         QTest::newRow("unknown name: chosen as if unset")
             << QStringLiteral("alsa") << pulseAudio << SoundBackend::Pulse;
     }

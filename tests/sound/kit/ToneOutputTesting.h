@@ -1,0 +1,155 @@
+#pragma once
+
+// What the tests of each sound output share: a server of their own to stop and start, a main
+// window without a screen, a wait that always ends in a beep, and the checks every output must
+// pass against the session's monitor.
+
+#include "BeepCycle.h"
+#include "MainView.h"
+#include "MonitorRecorder.h"
+#include "OnsetComparison.h"
+#include "RandomSource.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace ubrin::soundtest {
+
+inline constexpr double toneMs = 3000.0 * 1000.0 / 22050.0;
+
+/// A private sound server for one test, started and stopped with a session script.
+class OwnSession
+{
+public:
+    explicit OwnSession(const QString &script) : m_script(script)
+    {
+        QProcess run;
+        // Owned by this process: a crashed test leaves no daemon behind.
+        run.start(m_script, {QStringLiteral("start"), QStringLiteral("--owner"),
+                             QString::number(QCoreApplication::applicationPid())});
+        if (!run.waitForFinished(20000) || run.exitCode() != 0) {
+            m_error = QString::fromUtf8(run.readAllStandardError()).trimmed();
+            return;
+        }
+        m_assignments = QString::fromUtf8(run.readAllStandardOutput());
+        m_dir = value("PULSE_SESSION_DIR");
+    }
+    ~OwnSession() { stop(); }
+    Q_DISABLE_COPY_MOVE(OwnSession)
+
+    QString error() const { return m_dir.isEmpty() ? m_error : QString(); }
+    /// One of the session's assignments: PULSE_SERVER, PIPEWIRE_RUNTIME_DIR...
+    QString value(const char *name) const
+    {
+        const QRegularExpression line(QStringLiteral("^export ") + QLatin1String(name) +
+                                          QStringLiteral("='([^']*)'$"),
+                                      QRegularExpression::MultilineOption);
+        return line.match(m_assignments).captured(1);
+    }
+    void stop()
+    {
+        if (!m_dir.isEmpty()) {
+            QProcess::execute(m_script, {QStringLiteral("stop"), m_dir});
+            m_dir.clear();
+        }
+    }
+
+private:
+    QString m_script;
+    QString m_assignments;
+    QString m_dir;
+    QString m_error = QStringLiteral("no output");
+};
+
+/// The main window as far as a test without a screen needs it.
+class QuietView final : public MainView
+{
+public:
+    void setStartCaption(const QString &) override {}
+    void setStartEnabled(bool enabled) override { startEnabled = enabled; }
+    bool isStartEnabled() const override { return startEnabled; }
+    void setTimeCaption(const QString &caption) override { timeCaption = caption; }
+    void setTimeFontSize(int) override {}
+    void setTopMenusEnabled(bool) override {}
+    bool isRecordsMenuEnabled() const override { return true; }
+    bool isReduceItemEnabled() const override { return false; }
+    bool isReduceItemChecked() const override { return true; }
+    void minimizeWindow() override {}
+    void restoreWindow() override {}
+    void setHourglass(bool) override {}
+    void showMessage(const QString &text) override { messages << text; }
+    void startTimeoutTimer() override {}
+    void stopTimeoutTimer() override {}
+    void startDebounceTimer() override {}
+    void stopDebounceTimer() override {}
+    // No events ever come: the wait only has its deadline to wait for.
+    void letEventsRun(std::optional<TimePoint> wakeAt) override
+    {
+        if (wakeAt) {
+            std::this_thread::sleep_until(*wakeAt);
+        }
+    }
+    void aff_aide() override {}
+
+    bool startEnabled = true;
+    QString timeCaption;
+    QStringList messages;
+};
+
+class ShortestWait final : public RandomSource
+{
+public:
+    // A wait just over the 1-second floor, so that the tone is given.
+    double next() override { return 0.001; }
+};
+
+/// Every reported onset was heard, within a few milliseconds, and every tone whole. Coarse: a
+/// missing latency term or graph cycle is 5 ms or more.
+inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
+                                     const std::vector<TimePoint> &reported)
+{
+    const OnsetComparison heard = compareOnsets(monitor, reported, toneMs);
+    QCOMPARE(heard.unheard, 0);
+    for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
+        const QByteArray what = "beep " + QByteArray::number(int(i)) + ": onset off by " +
+                                QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
+                                QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms";
+        QVERIFY2(std::abs(heard.errorsMs[i]) < 4.0, what.constData());
+        QVERIFY2(std::abs(heard.lengthsMs[i] - toneMs) <= 1.5, what.constData());
+    }
+    QCOMPARE(heard.whole, int(reported.size()));
+}
+
+/// Beeps that find the output not ready: woken in the same pass as the beep (a test started at
+/// 23:59:57 or later), or right after a tone that may still be playing out (a test started just
+/// after a time-out). Each still plays whole, at the onset reported.
+template <typename Output>
+void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
+                       std::vector<TimePoint> &reported)
+{
+    using State = typename Output::StreamState;
+    for (int beep = 0; beep < 5; ++beep) {
+        if (afterATone) {
+            output.warmUp();
+            QVERIFY(waitForState(output, State::Running));
+            const ToneStart first = output.sndPlaySoundA(tonePath, SND_ASYNC);
+            QVERIFY(first.played());
+            reported.push_back(first.onset());
+        }
+        output.warmUp();
+        const ToneStart tone = output.sndPlaySoundA(tonePath, SND_ASYNC);
+        QVERIFY(tone.played());
+        reported.push_back(tone.onset());
+        output.rest();
+        QVERIFY(waitForState(output, State::Closed));
+    }
+}
+
+} // namespace ubrin::soundtest
