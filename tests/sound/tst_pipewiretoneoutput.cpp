@@ -52,6 +52,7 @@ private slots:
     void noServerFails();
     void withoutServerTheTestEndsUntimedAndSaysSo();
     void serverGoneAndBackBetweenTwoTests();
+    void beepOnTheNewDefaultSink();
     void chosenOnPipeWire_data();
     void chosenOnPipeWire();
 
@@ -280,6 +281,16 @@ void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
     std::this_thread::sleep_for(200ms);
     monitor.stop();
     checkHeardWholeAndOnTime(monitor, {timing->reported});
+}
+
+void TestPipeWireToneOutput::beepOnTheNewDefaultSink()
+{
+    if (!needSession()) {
+        return;
+    }
+    PipeWireToneOutput output;
+    QVERIFY(output.loadTone(m_tonePath));
+    soundtest::beepOnTheNewDefaultSink(output, m_tonePath);
 }
 
 void TestPipeWireToneOutput::chosenOnPipeWire_data()

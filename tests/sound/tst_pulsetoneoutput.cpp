@@ -47,6 +47,7 @@ private slots:
     void withoutServerTheTestEndsUntimedAndSaysSo();
     void serverGoneMidTest();
     void serverBackBetweenTwoTests();
+    void beepOnTheNewDefaultSink();
     void chosenOnPulseAudio();
 
 private:
@@ -274,6 +275,16 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     std::this_thread::sleep_for(200ms);
     monitor.stop();
     checkHeardWholeAndOnTime(monitor, {timing->reported});
+}
+
+void TestPulseToneOutput::beepOnTheNewDefaultSink()
+{
+    if (!needSession()) {
+        return;
+    }
+    PulseToneOutput output(sessionServer());
+    QVERIFY(output.loadTone(m_tonePath));
+    soundtest::beepOnTheNewDefaultSink(output, m_tonePath);
 }
 
 void TestPulseToneOutput::chosenOnPulseAudio()

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
 
@@ -150,6 +151,45 @@ void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
         output.rest();
         QVERIFY(waitForState(output, State::Closed));
     }
+}
+
+/// Runs pactl on the session's server; its output, or nothing when it failed.
+inline std::optional<QString> pactl(const QStringList &arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("pactl"), arguments);
+    if (!run.waitForFinished(10000) || run.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+/// The user picks another output between two tests: a second sink becomes the server's
+/// default, and the next beep is heard there, whole and at the onset reported.
+template <typename Output> void beepOnTheNewDefaultSink(Output &output, const QString &tonePath)
+{
+    QVERIFY(runBeepCycle(output, tonePath, std::chrono::milliseconds(100)));
+    const std::optional<QString> module =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+               QStringLiteral("sink_name=ubrin_other"), QStringLiteral("rate=48000"),
+               QStringLiteral("channels=2")});
+    QVERIFY2(module, "cannot add a second sink");
+    const QString ownSink = qEnvironmentVariable("PULSE_SESSION_SINK");
+    auto putBack = qScopeGuard([&] {
+        pactl({QStringLiteral("set-default-sink"), ownSink});
+        pactl({QStringLiteral("unload-module"), *module});
+    });
+    QVERIFY(pactl({QStringLiteral("set-default-sink"), QStringLiteral("ubrin_other")}));
+
+    MonitorRecorder monitor;
+    const auto failure =
+        monitor.start(qgetenv("PULSE_SERVER"), QByteArrayLiteral("ubrin_other.monitor"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
+    QVERIFY2(timing, "no beep after the default sink changed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    monitor.stop();
+    checkHeardWholeAndOnTime(monitor, {timing->reported});
 }
 
 } // namespace ubrin::soundtest
