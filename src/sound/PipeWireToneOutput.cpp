@@ -127,9 +127,11 @@ struct PipeWireToneOutput::Engine
 
     void openStream()
     {
-        pw_properties *props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
-                                                 "Playback", PW_KEY_MEDIA_ROLE, "Notification",
-                                                 PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
+        // No media role: the beep plays at the level of any program's sound, not of the
+        // desktop's event sounds.
+        pw_properties *props =
+            pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
+                              PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
         streamFailed = false;
         timed = false;
         toneWanted = false;
