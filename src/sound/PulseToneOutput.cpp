@@ -74,8 +74,8 @@ struct PulseToneOutput::Engine
             return;
         }
         pa_context_set_state_callback(context, &Engine::onContextState, this);
-        // Never start a daemon of our own: a desktop has its server, a machine without one
-        // stays silent. The connection completes on the loop thread.
+        // Never start a daemon of our own: a desktop has its server, and a machine without one
+        // is told so at the beep. The connection completes on the loop thread.
         if (pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(),
                                PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
