@@ -97,7 +97,7 @@ void TestPulseToneOutput::beepsArriveWholeAndOnTime()
     }
     monitor.stop();
 
-    checkHeardWholeAndOnTime(monitor, reported);
+    checkHeardWholeAndOnTime(monitor, reported, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole_data()
@@ -128,7 +128,7 @@ void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported);
+    checkHeardWholeAndOnTime(monitor, reported, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
@@ -274,7 +274,7 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     QVERIFY2(timing, "no beep on the server that came back");
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported});
+    checkHeardWholeAndOnTime(monitor, {timing->reported}, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::beepOnTheNewDefaultSink()
@@ -284,7 +284,7 @@ void TestPulseToneOutput::beepOnTheNewDefaultSink()
     }
     PulseToneOutput output(sessionServer());
     QVERIFY(output.loadTone(m_tonePath));
-    soundtest::beepOnTheNewDefaultSink(output, m_tonePath);
+    soundtest::beepOnTheNewDefaultSink(output, m_tonePath, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::chosenOnPulseAudio()
