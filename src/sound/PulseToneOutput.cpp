@@ -19,6 +19,8 @@ namespace {
 // Short enough that the tone follows the call closely, long enough not to underrun.
 constexpr pa_usec_t targetLatencyUsec = 10'000;
 
+// The silence played after a tone before the stream closes.
+constexpr pa_usec_t playOutMarginUsec = 100'000;
 // How long a beep waits for a stream that is still opening, or for the last tone to play out.
 constexpr auto readyWait = std::chrono::seconds(2);
 
@@ -299,7 +301,9 @@ struct PulseToneOutput::Engine
                             nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return ToneStart::failed(ToneFailure::Refused);
         }
-        // Nothing more is due: the stream closes once the tone has played out.
+        // Nothing more is due: the stream closes once the tone has played out, and a little
+        // silence after it, so that nothing of the tone is cut.
+        writeSilence(pa_usec_to_bytes(playOutMarginUsec, pa_stream_get_sample_spec(stream)));
         wanted = false;
         drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);

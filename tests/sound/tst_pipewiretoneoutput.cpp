@@ -239,22 +239,13 @@ void TestPipeWireToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
 {
     // The output finds its server as the program does, from the environment.
-    const QByteArray ownRuntime = qgetenv("PIPEWIRE_RUNTIME_DIR");
-    const QByteArray ownPulse = qgetenv("PULSE_SERVER");
-    auto restore = qScopeGuard([&] {
-        qputenv("PIPEWIRE_RUNTIME_DIR", ownRuntime);
-        qputenv("PULSE_SERVER", ownPulse);
-    });
+    ServerEnvironmentGuard ownServer;
     const QString script = QStringLiteral(UBRIN_PIPEWIRE_SESSION_SCRIPT);
     std::optional<OwnSession> session(std::in_place, script);
     if (!session->error().isEmpty()) {
         QSKIP(qPrintable(session->error()));
     }
-    auto useSession = [&] {
-        qputenv("PIPEWIRE_RUNTIME_DIR", session->value("PIPEWIRE_RUNTIME_DIR").toUtf8());
-        qputenv("PULSE_SERVER", session->value("PULSE_SERVER").toUtf8());
-    };
-    useSession();
+    session->use();
     PipeWireToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
     QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
@@ -271,7 +262,7 @@ void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
     // Back before the next test: that test's beep sounds, on time, on the default sink.
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
-    useSession();
+    session->use();
     MonitorRecorder monitor;
     const auto failure = monitor.start(session->value("PULSE_SERVER").toUtf8(),
                                        session->value("PULSE_SESSION_MONITOR").toUtf8());

@@ -249,14 +249,13 @@ void TestPulseToneOutput::serverGoneMidTest()
 void TestPulseToneOutput::serverBackBetweenTwoTests()
 {
     // The output finds its server as the program does, from the environment.
-    const QByteArray ownServer = qgetenv("PULSE_SERVER");
-    auto restoreServer = qScopeGuard([&] { qputenv("PULSE_SERVER", ownServer); });
+    ServerEnvironmentGuard ownServer;
     const QString script = QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT);
     std::optional<OwnSession> session(std::in_place, script);
     if (!session->error().isEmpty()) {
         QSKIP(qPrintable(session->error()));
     }
-    qputenv("PULSE_SERVER", session->value("PULSE_SERVER").toUtf8());
+    session->use();
     PulseToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
     QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
@@ -265,10 +264,10 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     session.reset();
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
-    qputenv("PULSE_SERVER", session->value("PULSE_SERVER").toUtf8());
+    session->use();
     MonitorRecorder monitor;
     const auto failure = monitor.start(session->value("PULSE_SERVER").toUtf8(),
-                                       QByteArrayLiteral("ubrin_null.monitor"));
+                                       session->value("PULSE_SESSION_MONITOR").toUtf8());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const auto timing = runBeepCycle(output, m_tonePath, 100ms);
     QVERIFY2(timing, "no beep on the server that came back");

@@ -54,6 +54,16 @@ public:
                                       QRegularExpression::MultilineOption);
         return line.match(m_assignments).captured(1);
     }
+    /// Points this process's clients at the session: PulseAudio's, and PipeWire's own when the
+    /// session is PipeWire's.
+    void use() const
+    {
+        for (const char *name : {"PULSE_SERVER", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE"}) {
+            if (const QString assigned = value(name); !assigned.isEmpty()) {
+                qputenv(name, assigned.toUtf8());
+            }
+        }
+    }
     void stop()
     {
         if (!m_dir.isEmpty()) {
@@ -67,6 +77,35 @@ private:
     QString m_assignments;
     QString m_dir;
     QString m_error = QStringLiteral("no output");
+};
+
+/// Puts back, at the end of a scope, the variables through which clients find their server.
+class ServerEnvironmentGuard
+{
+public:
+    ServerEnvironmentGuard()
+    {
+        for (const char *name : names) {
+            m_saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                              : std::nullopt);
+        }
+    }
+    ~ServerEnvironmentGuard()
+    {
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            if (m_saved[i]) {
+                qputenv(names[i], *m_saved[i]);
+            } else {
+                qunsetenv(names[i]);
+            }
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ServerEnvironmentGuard)
+
+private:
+    static constexpr const char *names[] = {"PULSE_SERVER", "PIPEWIRE_RUNTIME_DIR",
+                                            "PIPEWIRE_REMOTE"};
+    std::vector<std::optional<QByteArray>> m_saved;
 };
 
 /// The main window as far as a test without a screen needs it.
@@ -144,6 +183,7 @@ void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
                        std::vector<TimePoint> &reported)
 {
     using State = typename Output::StreamState;
+    using namespace std::chrono_literals;
     for (int beep = 0; beep < 5; ++beep) {
         if (afterATone) {
             output.warmUp();
@@ -151,6 +191,10 @@ void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
             const ToneStart first = output.sndPlaySoundA(tonePath, SND_ASYNC);
             QVERIFY(first.played());
             reported.push_back(first.onset());
+            // Heard out, with a gap the monitor can tell, while the stream still plays out.
+            std::this_thread::sleep_until(
+                first.onset() + std::chrono::microseconds(qint64(toneMs * 1000.0)) + 60ms);
+            QCOMPARE(output.streamState(), State::Closing);
         }
         output.warmUp();
         const ToneStart tone = output.sndPlaySoundA(tonePath, SND_ASYNC);
