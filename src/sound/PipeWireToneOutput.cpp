@@ -68,7 +68,11 @@ struct PipeWireToneOutput::Engine
         if (!loop) {
             return;
         }
-        context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+        // The client set-up of audio programs: the data thread gets a real-time priority where
+        // the system grants one, so that a busy machine does not make it miss a cycle.
+        context =
+            pw_context_new(pw_thread_loop_get_loop(loop),
+                           pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
         timer = pw_loop_add_timer(pw_thread_loop_get_loop(loop), &Engine::onTimer, this);
         if (!context || !timer || pw_thread_loop_start(loop) < 0) {
             if (context) {
