@@ -164,9 +164,9 @@ int main(int argc, char *argv[])
         }
         return true;
     };
-    const bool pipeWire = chooseSoundBackend(qEnvironmentVariable(soundBackendVariable),
-                                             QStringLiteral("PulseAudio")) ==
-                          SoundBackend::PipeWire;
+    const bool pipeWire =
+        chooseSoundBackend(qEnvironmentVariable(soundBackendVariable),
+                           QStringLiteral("PulseAudio")) == SoundBackend::PipeWire;
     std::fprintf(stderr, "output: %s\n", pipeWire ? "pipewire" : "pulse");
     if (pipeWire) {
         PipeWireToneOutput output;
