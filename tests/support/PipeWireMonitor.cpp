@@ -28,6 +28,8 @@ std::int64_t ticksToNs(std::int64_t ticks, spa_fraction rate)
 struct PipeWireMonitor::Engine
 {
     pw_thread_loop *loop = nullptr;
+    pw_context *context = nullptr;
+    pw_core *core = nullptr;
     pw_stream *stream = nullptr;
     spa_hook listener{};
     BlockHandler handler;
@@ -144,12 +146,20 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
         "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
         PW_KEY_NODE_LATENCY, "256/48000", nullptr);
-    e.stream = pw_stream_new_simple(pw_thread_loop_get_loop(e.loop), "monitor-clock", props,
-                                    &e.streamEvents, &e);
+    // The set-up of audio programs: its real-time priority keeps a loaded machine from making
+    // the recording miss a cycle, which would read as a hole in the tone.
+    e.context = pw_context_new(pw_thread_loop_get_loop(e.loop),
+                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    e.core = e.context ? pw_context_connect(e.context, nullptr, 0) : nullptr;
+    e.stream = e.core ? pw_stream_new(e.core, "monitor-clock", props) : nullptr;
     if (!e.stream) {
+        if (!e.core) {
+            pw_properties_free(props);
+        }
         pw_thread_loop_unlock(e.loop);
         return "cannot reach PipeWire";
     }
+    pw_stream_add_listener(e.stream, &e.listener, &e.streamEvents, &e);
     std::uint8_t podBuffer[1024];
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, podBuffer, sizeof podBuffer);
@@ -193,6 +203,14 @@ void PipeWireMonitor::stop()
         if (e.stream) {
             pw_stream_destroy(e.stream);
             e.stream = nullptr;
+        }
+        if (e.core) {
+            pw_core_disconnect(e.core);
+            e.core = nullptr;
+        }
+        if (e.context) {
+            pw_context_destroy(e.context);
+            e.context = nullptr;
         }
         pw_thread_loop_unlock(e.loop);
         pw_thread_loop_stop(e.loop);
