@@ -338,6 +338,9 @@ def onset_lane(lane, beeps):
     """The audio layer alone, as the program drives it (sound-onset-bench): the reported onset
     against the heard one, the tones' lengths and the play call's cost, on the lane's server."""
     env = dict(lane.desktop.env, **lane.desktop.pulse)
+    # The output the program itself chooses on that server.
+    if lane.server == "pipewire":
+        env.setdefault("UBRIN_SOUND", "pipewire")
     process = lane.desktop.spawn([lane.tools.onset_bench, "--raw", str(beeps), "1000"],
                                  "onset-bench", env=env, stdout=subprocess.PIPE)
     out, _ = process.communicate(timeout=beeps * 4 + 60)

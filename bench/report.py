@@ -69,7 +69,7 @@ def _servers_table(servers):
     if not servers:
         return []
     names = list(servers)
-    titles = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire (pulse layer)"}
+    titles = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire (its own output)"}
 
     def row(label, cell):
         return _row([label] + [cell(servers[n]) for n in names])
