@@ -3,11 +3,6 @@
 #include "ToneFile.h"
 #include "kit/ToneOutputTesting.h"
 
-#include "ReactionController.h"
-#include "RecordsAccess.h"
-#include "WaitRangeOptions.h"
-
-#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +30,14 @@ private:
     QByteArray m_own;
 };
 
+/// PipeWire's own output to the session, for the checks all outputs share.
+struct PipeWireSide
+{
+    using Output = PipeWireToneOutput;
+    static Output forSession() { return Output(); }
+    static bool onsetsTrue() { return true; }
+};
+
 } // namespace
 
 class TestPipeWireToneOutput : public QObject
@@ -59,8 +62,6 @@ private slots:
 private:
     /// Skips unless the test runs inside a PipeWire session.
     bool needSession();
-    /// Records the session's sink until stop().
-    bool startMonitor(MonitorRecorder &monitor);
 
     QTemporaryDir m_dir;
     QString m_tonePath;
@@ -86,111 +87,46 @@ bool TestPipeWireToneOutput::needSession()
     return true;
 }
 
-bool TestPipeWireToneOutput::startMonitor(MonitorRecorder &monitor)
-{
-    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
-    [&] { QVERIFY2(!failure, qPrintable(failure.value_or(QString()))); }();
-    return !failure;
-}
-
 void TestPipeWireToneOutput::beepsArriveWholeAndOnTime()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepsArriveWholeAndOnTime<PipeWireSide>(m_tonePath);
     }
-    MonitorRecorder monitor;
-    if (!startMonitor(monitor)) {
-        return;
-    }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 20; ++beep) {
-        const auto timing = runBeepCycle(output, m_tonePath, 1s);
-        QVERIFY2(timing, "the stream did not open or close");
-        reported.push_back(timing->reported);
-    }
-    monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported);
 }
 
 void TestPipeWireToneOutput::beepWhileNotReadyWaitsAndPlaysWhole_data()
 {
-    QTest::addColumn<bool>("afterATone");
-    QTest::newRow("woken in the same pass") << false;
-    QTest::newRow("last tone still playing out") << true;
+    beepWhileNotReadyRows();
 }
 
 void TestPipeWireToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
 {
     QFETCH(bool, afterATone);
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepWhileNotReadyWaitsAndPlaysWhole<PipeWireSide>(m_tonePath, afterATone);
     }
-    MonitorRecorder monitor;
-    if (!startMonitor(monitor)) {
-        return;
-    }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    std::vector<TimePoint> reported;
-    beepWhileNotReady(output, m_tonePath, afterATone, reported);
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    std::this_thread::sleep_for(200ms);
-    monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported);
 }
 
 void TestPipeWireToneOutput::restWhileOpeningHoldsNothing()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::restWhileOpeningHoldsNothing<PipeWireSide>(m_tonePath);
     }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    output.rest();
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
-    // And it still works afterwards.
-    QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
 }
 
 void TestPipeWireToneOutput::streamClosesOnceTheToneHasPlayedOut()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::streamClosesOnceTheToneHasPlayedOut<PipeWireSide>(m_tonePath);
     }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const TimePoint before = SteadyClock::now();
-    const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-    QVERIFY(tone.played() && tone.onset() > before);
-    // No rest needed: nothing runs on silence while the test waits for the press.
-    QCOMPARE(output.streamState(), StreamState::Closing);
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
-    output.rest();
-    QCOMPARE(output.streamState(), StreamState::Closed);
 }
 
 void TestPipeWireToneOutput::unknownFileFails()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::unknownFileFails<PipeWireSide>(m_tonePath,
+                                                  m_dir.filePath(QStringLiteral("other.wav")));
     }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const ToneStart tone =
-        output.sndPlaySoundA(m_dir.filePath(QStringLiteral("other.wav")), SND_ASYNC);
-    QVERIFY(!tone.played());
-    QCOMPARE(tone.failure(), ToneFailure::NoTone);
-    output.rest();
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
 }
 
 void TestPipeWireToneOutput::noServerFails()
@@ -211,29 +147,9 @@ void TestPipeWireToneOutput::noServerFails()
 
 void TestPipeWireToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 {
-    // The controller plays the tone file by its name, in the current directory.
-    const QString ownDir = QDir::currentPath();
-    auto backHome = qScopeGuard([&] { QDir::setCurrent(ownDir); });
-    QVERIFY(QDir::setCurrent(m_dir.path()));
     NoServerAround noServer;
     PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    QuietView view;
-    SystemClock clock;
-    ShortestWait random;
-    NoRecords records;
-    WaitRangeOptions options;
-    options.setStartValues();
-    ReactionController controller({view, clock, random, output, records, options});
-    controller.restart();
-
-    controller.OnOff();
-    QCOMPARE(controller.bip_donne(), 0);
-    QCOMPARE(controller.etat_chrono(), 0);
-    QCOMPARE(view.messages.size(), 1);
-    QVERIFY2(view.messages.at(0).contains(QStringLiteral("aucun serveur de son")),
-             qPrintable(view.messages.at(0)));
-    QCOMPARE(controller.delai(), 0.0);
+    soundtest::withoutServerTheTestEndsUntimedAndSaysSo(output, m_tonePath, m_dir.path());
 }
 
 void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
@@ -263,25 +179,14 @@ void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    MonitorRecorder monitor;
-    const auto failure = monitor.start(session->value("PULSE_SERVER").toUtf8(),
-                                       session->value("PULSE_SESSION_MONITOR").toUtf8());
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = runBeepCycle(output, m_tonePath, 100ms);
-    QVERIFY2(timing, "no beep on the server that came back");
-    std::this_thread::sleep_for(200ms);
-    monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported});
+    beepOnTheServerBack(output, *session, m_tonePath, PipeWireSide::onsetsTrue());
 }
 
 void TestPipeWireToneOutput::beepOnTheNewDefaultSink()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepOnTheNewDefaultSink<PipeWireSide>(m_tonePath);
     }
-    PipeWireToneOutput output;
-    QVERIFY(output.loadTone(m_tonePath));
-    soundtest::beepOnTheNewDefaultSink(output, m_tonePath);
 }
 
 void TestPipeWireToneOutput::chosenOnPipeWire_data()

@@ -3,16 +3,8 @@
 #include "ToneFile.h"
 #include "kit/ToneOutputTesting.h"
 
-#include "ReactionController.h"
-#include "RecordsAccess.h"
-#include "WaitRangeOptions.h"
-
-#include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
 
 using namespace ubrin;
 using namespace ubrin::soundtest;
@@ -24,10 +16,13 @@ namespace {
 // No server listens there.
 const QByteArray deadServer = QByteArrayLiteral("unix:/nonexistent/ubrin-test/native");
 
-QByteArray sessionServer()
+/// The PulseAudio output to the session's server, for the checks all outputs share.
+struct PulseSide
 {
-    return qgetenv("PULSE_SERVER");
-}
+    using Output = PulseToneOutput;
+    static Output forSession() { return Output(qgetenv("PULSE_SERVER")); }
+    static bool onsetsTrue() { return pulseOnsetsTrue(); }
+};
 
 } // namespace
 
@@ -80,105 +75,44 @@ bool TestPulseToneOutput::needSession()
 
 void TestPulseToneOutput::beepsArriveWholeAndOnTime()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepsArriveWholeAndOnTime<PulseSide>(m_tonePath);
     }
-    MonitorRecorder monitor;
-    const auto failure = monitor.start(sessionServer(), qgetenv("PULSE_SESSION_MONITOR"));
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 20; ++beep) {
-        const auto timing = runBeepCycle(output, m_tonePath, 1s);
-        QVERIFY2(timing, "the stream did not open or close");
-        reported.push_back(timing->reported);
-    }
-    monitor.stop();
-
-    checkHeardWholeAndOnTime(monitor, reported, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole_data()
 {
-    QTest::addColumn<bool>("afterATone");
-    // A test started at 23:59:57 or later wakes the output and beeps in the same pass.
-    QTest::newRow("woken in the same pass") << false;
-    // A test started right after a time-out beeps while the last tone may still be playing out.
-    QTest::newRow("last tone still playing out") << true;
+    beepWhileNotReadyRows();
 }
 
 void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
 {
     QFETCH(bool, afterATone);
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepWhileNotReadyWaitsAndPlaysWhole<PulseSide>(m_tonePath, afterATone);
     }
-    MonitorRecorder monitor;
-    const auto failure = monitor.start(sessionServer(), qgetenv("PULSE_SESSION_MONITOR"));
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    std::vector<TimePoint> reported;
-    beepWhileNotReady(output, m_tonePath, afterATone, reported);
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    std::this_thread::sleep_for(200ms);
-    monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::restWhileOpeningHoldsNothing<PulseSide>(m_tonePath);
     }
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    output.rest();
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
-    // And it still works afterwards.
-    QVERIFY(runBeepCycle(output, m_tonePath, 100ms));
 }
 
 void TestPulseToneOutput::streamClosesOnceTheToneHasPlayedOut()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::streamClosesOnceTheToneHasPlayedOut<PulseSide>(m_tonePath);
     }
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const TimePoint before = SteadyClock::now();
-    const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
-    QVERIFY(tone.played() && tone.onset() > before);
-    // No rest needed: nothing runs on silence while the test waits for the press.
-    QCOMPARE(output.streamState(), StreamState::Closing);
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
-    output.rest();
-    QCOMPARE(output.streamState(), StreamState::Closed);
 }
 
 void TestPulseToneOutput::unknownFileFails()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::unknownFileFails<PulseSide>(m_tonePath,
+                                               m_dir.filePath(QStringLiteral("other.wav")));
     }
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    output.warmUp();
-    QTRY_COMPARE(output.streamState(), StreamState::Running);
-    const ToneStart tone =
-        output.sndPlaySoundA(m_dir.filePath(QStringLiteral("other.wav")), SND_ASYNC);
-    QVERIFY(!tone.played());
-    QCOMPARE(tone.failure(), ToneFailure::NoTone);
-    output.rest();
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
 }
 
 void TestPulseToneOutput::noServerFails()
@@ -197,29 +131,11 @@ void TestPulseToneOutput::noServerFails()
 
 void TestPulseToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 {
-    // The controller plays the tone file by its name, in the current directory.
-    const QString ownDir = QDir::currentPath();
-    auto backHome = qScopeGuard([&] { QDir::setCurrent(ownDir); });
-    QVERIFY(QDir::setCurrent(m_dir.path()));
     PulseToneOutput output(deadServer);
-    QVERIFY(output.loadTone(m_tonePath));
-    QuietView view;
-    SystemClock clock;
-    ShortestWait random;
-    NoRecords records;
-    WaitRangeOptions options;
-    options.setStartValues();
-    ReactionController controller({view, clock, random, output, records, options});
-    controller.restart();
-
-    controller.OnOff();
-    QCOMPARE(controller.bip_donne(), 0);
-    QCOMPARE(controller.etat_chrono(), 0);
-    QCOMPARE(view.messages.size(), 1);
-    QVERIFY2(view.messages.at(0).contains(QStringLiteral("aucun serveur de son")),
-             qPrintable(view.messages.at(0)));
-    QCOMPARE(controller.delai(), 0.0);
-    QTRY_COMPARE(output.streamState(), StreamState::Closed);
+    soundtest::withoutServerTheTestEndsUntimedAndSaysSo(output, m_tonePath, m_dir.path());
+    if (!QTest::currentTestFailed()) {
+        QTRY_COMPARE(output.streamState(), StreamState::Closed);
+    }
 }
 
 void TestPulseToneOutput::serverGoneMidTest()
@@ -265,25 +181,14 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    MonitorRecorder monitor;
-    const auto failure = monitor.start(session->value("PULSE_SERVER").toUtf8(),
-                                       session->value("PULSE_SESSION_MONITOR").toUtf8());
-    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = runBeepCycle(output, m_tonePath, 100ms);
-    QVERIFY2(timing, "no beep on the server that came back");
-    std::this_thread::sleep_for(200ms);
-    monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, pulseOnsetsTrue());
+    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetsTrue());
 }
 
 void TestPulseToneOutput::beepOnTheNewDefaultSink()
 {
-    if (!needSession()) {
-        return;
+    if (needSession()) {
+        soundtest::beepOnTheNewDefaultSink<PulseSide>(m_tonePath);
     }
-    PulseToneOutput output(sessionServer());
-    QVERIFY(output.loadTone(m_tonePath));
-    soundtest::beepOnTheNewDefaultSink(output, m_tonePath, pulseOnsetsTrue());
 }
 
 void TestPulseToneOutput::chosenOnPulseAudio()

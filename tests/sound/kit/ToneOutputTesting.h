@@ -9,8 +9,12 @@
 #include "MonitorRecorder.h"
 #include "OnsetComparison.h"
 #include "RandomSource.h"
+#include "ReactionController.h"
+#include "RecordsAccess.h"
+#include "WaitRangeOptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -175,15 +179,69 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
     QCOMPARE(heard.whole, int(reported.size()));
 }
 
+/// Runs pactl on the session's server; its output, or nothing when it failed.
+inline std::optional<QString> pactl(const QStringList &arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("pactl"), arguments);
+    if (!run.waitForFinished(10000) || run.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+// The checks every output must pass, as function templates over a Side that tells what differs
+// from one output to the other:
+//     using Output = ...;          the output under test;
+//     static Output forSession();  one that plays on the session's server;
+//     static bool onsetsTrue();    whether its onsets can be checked in this session.
+// Each expects a session and the tone file at tonePath.
+
+/// Every beep of a run of tests is heard whole, at the onset reported.
+template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
+{
+    using namespace std::chrono_literals;
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
+    std::vector<TimePoint> reported;
+    for (int beep = 0; beep < 20; ++beep) {
+        const auto timing = runBeepCycle(output, tonePath, 1s);
+        QVERIFY2(timing, "the stream did not open or close");
+        reported.push_back(timing->reported);
+    }
+    monitor.stop();
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetsTrue());
+}
+
+/// The cases of beepWhileNotReadyWaitsAndPlaysWhole, as a test's data.
+inline void beepWhileNotReadyRows()
+{
+    QTest::addColumn<bool>("afterATone");
+    // A test started at 23:59:57 or later wakes the output and beeps in the same pass.
+    QTest::newRow("woken in the same pass") << false;
+    // A test started right after a time-out beeps while the last tone may still be playing out.
+    QTest::newRow("last tone still playing out") << true;
+}
+
 /// Beeps that find the output not ready: woken in the same pass as the beep (a test started at
 /// 23:59:57 or later), or right after a tone that may still be playing out (a test started just
 /// after a time-out). Each still plays whole, at the onset reported.
-template <typename Output>
-void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
-                       std::vector<TimePoint> &reported)
+template <typename Side>
+void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATone)
 {
-    using State = typename Output::StreamState;
+    using State = typename Side::Output::StreamState;
     using namespace std::chrono_literals;
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
+    std::vector<TimePoint> reported;
     for (int beep = 0; beep < 5; ++beep) {
         if (afterATone) {
             output.warmUp();
@@ -203,24 +261,109 @@ void beepWhileNotReady(Output &output, const QString &tonePath, bool afterATone,
         output.rest();
         QVERIFY(waitForState(output, State::Closed));
     }
+    std::this_thread::sleep_for(200ms);
+    monitor.stop();
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetsTrue());
 }
 
-/// Runs pactl on the session's server; its output, or nothing when it failed.
-inline std::optional<QString> pactl(const QStringList &arguments)
+/// A test cancelled while the stream still opens leaves nothing open, and the next one beeps.
+template <typename Side> void restWhileOpeningHoldsNothing(const QString &tonePath)
 {
-    QProcess run;
-    run.start(QStringLiteral("pactl"), arguments);
-    if (!run.waitForFinished(10000) || run.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    using State = typename Side::Output::StreamState;
+    using namespace std::chrono_literals;
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
+    output.warmUp();
+    output.rest();
+    QTRY_COMPARE(output.streamState(), State::Closed);
+    // And it still works afterwards.
+    QVERIFY(runBeepCycle(output, tonePath, 100ms));
+}
+
+template <typename Side> void streamClosesOnceTheToneHasPlayedOut(const QString &tonePath)
+{
+    using State = typename Side::Output::StreamState;
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
+    output.warmUp();
+    QTRY_COMPARE(output.streamState(), State::Running);
+    const TimePoint before = SteadyClock::now();
+    const ToneStart tone = output.sndPlaySoundA(tonePath, SND_ASYNC);
+    QVERIFY(tone.played() && tone.onset() > before);
+    // No rest needed: nothing runs on silence while the test waits for the press.
+    QCOMPARE(output.streamState(), State::Closing);
+    QTRY_COMPARE(output.streamState(), State::Closed);
+    output.rest();
+    QCOMPARE(output.streamState(), State::Closed);
+}
+
+/// A file other than the loaded tone is not played, and says why.
+template <typename Side> void unknownFileFails(const QString &tonePath, const QString &otherPath)
+{
+    using State = typename Side::Output::StreamState;
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
+    output.warmUp();
+    QTRY_COMPARE(output.streamState(), State::Running);
+    const ToneStart tone = output.sndPlaySoundA(otherPath, SND_ASYNC);
+    QVERIFY(!tone.played());
+    QCOMPARE(tone.failure(), ToneFailure::NoTone);
+    output.rest();
+    QTRY_COMPARE(output.streamState(), State::Closed);
+}
+
+/// A test started on an output that finds no server: it ends at once, untimed, with a message.
+/// The controller plays the tone file by its name, so toneDir becomes the current directory.
+template <typename Output>
+void withoutServerTheTestEndsUntimedAndSaysSo(Output &output, const QString &tonePath,
+                                              const QString &toneDir)
+{
+    const QString ownDir = QDir::currentPath();
+    auto backHome = qScopeGuard([&] { QDir::setCurrent(ownDir); });
+    QVERIFY(QDir::setCurrent(toneDir));
+    QVERIFY(output.loadTone(tonePath));
+    QuietView view;
+    SystemClock clock;
+    ShortestWait random;
+    NoRecords records;
+    WaitRangeOptions options;
+    options.setStartValues();
+    ReactionController controller({view, clock, random, output, records, options});
+    controller.restart();
+
+    controller.OnOff();
+    QCOMPARE(controller.bip_donne(), 0);
+    QCOMPARE(controller.etat_chrono(), 0);
+    QCOMPARE(view.messages.size(), 1);
+    QVERIFY2(view.messages.at(0).contains(QStringLiteral("aucun serveur de son")),
+             qPrintable(view.messages.at(0)));
+    QCOMPARE(controller.delai(), 0.0);
+}
+
+/// After its server restarted, the output's next beep is heard on the new server, whole and at
+/// the onset reported.
+template <typename Output>
+void beepOnTheServerBack(Output &output, const OwnSession &session, const QString &tonePath,
+                         bool onTime)
+{
+    using namespace std::chrono_literals;
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(session.value("PULSE_SERVER").toUtf8(),
+                                       session.value("PULSE_SESSION_MONITOR").toUtf8());
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    const auto timing = runBeepCycle(output, tonePath, 100ms);
+    QVERIFY2(timing, "no beep on the server that came back");
+    std::this_thread::sleep_for(200ms);
+    monitor.stop();
+    checkHeardWholeAndOnTime(monitor, {timing->reported}, onTime);
 }
 
 /// The user picks another output between two tests: a second sink becomes the server's
 /// default, and the next beep is heard there, whole and at the onset reported.
-template <typename Output>
-void beepOnTheNewDefaultSink(Output &output, const QString &tonePath, bool onTime = true)
+template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
 {
+    auto output = Side::forSession();
+    QVERIFY(output.loadTone(tonePath));
     QVERIFY(runBeepCycle(output, tonePath, std::chrono::milliseconds(100)));
     const std::optional<QString> module =
         pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
@@ -242,7 +385,7 @@ void beepOnTheNewDefaultSink(Output &output, const QString &tonePath, bool onTim
     QVERIFY2(timing, "no beep after the default sink changed");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, onTime);
+    checkHeardWholeAndOnTime(monitor, {timing->reported}, Side::onsetsTrue());
 }
 
 } // namespace ubrin::soundtest
