@@ -27,19 +27,9 @@ set -eu
 sink_name=ubrin_null
 sink_args=${PULSE_SESSION_SINK_ARGS:-rate=48000 channels=2}
 
-last_error=
-fail() {
-    last_error="pulse-session: $*"
-    echo "$last_error" >&2
-    return 1
-}
-
-# Alive and not a zombie waiting for its parent.
-is_alive() {
-    [ -r "/proc/$1/stat" ] || return 1
-    state=$(sed 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1)
-    [ "$state" != Z ]
-}
+session_tool=pulse-session
+session_kind=pulseaudio
+. "$(dirname "$0")/sound-session-lib.sh"
 
 # Runs a client command against the session without touching the caller's home.
 session_client() {
@@ -114,17 +104,6 @@ stop_session() {
     rm -rf "$dir"
 }
 
-# Stops the session within a second of owner's end; ends by itself once the session is stopped.
-watch_owner() {
-    owner=$1
-    (
-        while [ -d "$session_dir" ] && kill -0 "$owner" 2>/dev/null; do
-            sleep 1
-        done
-        [ -d "$session_dir" ] && stop_session "$session_dir"
-    ) </dev/null >/dev/null 2>&1 &
-}
-
 print_assignments() {
     for pair in "PULSE_SESSION_DIR=$session_dir" "PULSE_SERVER=unix:$session_dir/native" \
         "PULSE_COOKIE=$session_dir/cookie" "PULSE_CLIENTCONFIG=$session_dir/client.conf" \
@@ -134,55 +113,4 @@ print_assignments() {
     done
 }
 
-usage() {
-    echo "usage: $0 run [--allow-missing] COMMAND [ARG...] | start [--owner PID] | stop DIR" >&2
-    exit 2
-}
-
-[ $# -ge 1 ] || usage
-mode=$1
-shift
-case $mode in
-run)
-    allow_missing=false
-    if [ "${1:-}" = --allow-missing ]; then
-        allow_missing=true
-        shift
-    fi
-    [ $# -ge 1 ] || usage
-    # Continuous integration wants every server tested: there a missing one is a failure.
-    [ -z "${UBRIN_REQUIRE_SOUND_SERVERS:-}" ] || allow_missing=false
-    if ! start_session; then
-        $allow_missing || exit 1
-        PULSE_SESSION_ERROR=$last_error
-        export PULSE_SESSION_ERROR
-        exec "$@"
-    fi
-    # Even if this script is killed outright.
-    watch_owner $$
-    trap 'stop_session "$session_dir"' EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM HUP
-    eval "$(print_assignments)"
-    status=0
-    "$@" || status=$?
-    exit $status
-    ;;
-start)
-    owner=
-    if [ "${1:-}" = --owner ]; then
-        [ $# -eq 2 ] || usage
-        owner=$2
-    fi
-    start_session || exit 1
-    [ -z "$owner" ] || watch_owner "$owner"
-    print_assignments
-    ;;
-stop)
-    [ $# -eq 1 ] || usage
-    stop_session "$1" || exit 1
-    ;;
-*)
-    usage
-    ;;
-esac
+session_main "$@"
