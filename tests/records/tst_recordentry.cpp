@@ -196,7 +196,8 @@ void TestRecordEntry::failedSaveKeepsTheNameForAnotherTry()
              qPrintable(m_messages.first()));
     QVERIFY(m_entry->isRecordDialogVisible());
     QCOMPARE(nameBox()->text(), QStringLiteral("Zoé"));
-    QVERIFY(!m_main->isEnabled());
+    // Enabled, so that closing it still ends the program.
+    QVERIFY(m_main->isEnabled());
     QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>(5.0));
 
     QVERIFY(dir.rename(QStringLiteral("gone"), QStringLiteral("data")));

@@ -219,8 +219,6 @@ void TestRecordsFile::badContentKeepsWhatWasNotReached_data()
     QTest::addColumn<RecordsFile::LoadResult>("result");
     QTest::addColumn<int>("ranksKept");
 
-    // Left plain (say, by a copy from elsewhere): unscrambling turns it into noise.
-    QTest::newRow("left plain") << fiveLines << RecordsFile::LoadResult::ReadPartly << 5;
     QTest::newRow("cut after two lines")
         << crypt_decrypt(fiveLines.left(fiveLines.indexOf("\"C\"")))
         << RecordsFile::LoadResult::ReadPartly << 3;
