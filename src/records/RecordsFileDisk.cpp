@@ -427,21 +427,18 @@ QString saveFailureMessage(const SaveOutcome &outcome)
                                 "pas un fichier");
         break;
     case SaveOutcome::Failure::DanglingLink:
-        reason = QStringLiteral("c'est un lien vers un fichier qui n'existe pas (un disque "
-                                "débranché ?), et un lien n'est jamais suivi pour créer un "
-                                "fichier");
+        reason = u"c'est un lien vers « " + outcome.detail +
+                 u" », qui n'existe pas (un disque débranché ?), et un lien n'est jamais suivi "
+                 u"pour créer un fichier";
         break;
     case SaveOutcome::Failure::KeepAside:
         reason = QStringLiteral("l'ancien fichier ne se lit pas comme un fichier de records et "
                                 "aucune copie n'a pu en être gardée, il n'est donc pas remplacé");
         break;
     }
-    QString detail;
-    if (outcome.failure == SaveOutcome::Failure::DanglingLink && !outcome.detail.isEmpty()) {
-        detail = u" (lien vers « " + outcome.detail + u" »)";
-    } else if (!outcome.detail.isEmpty()) {
-        detail = u" (" + outcome.detail + u')';
-    }
+    const bool detailSaid = outcome.failure == SaveOutcome::Failure::DanglingLink;
+    const QString detail =
+        detailSaid || outcome.detail.isEmpty() ? QString() : u" (" + outcome.detail + u')';
     return u"Le record n'a pas pu être enregistré dans le fichier « " + outcome.filePath +
            u" » : " + reason + detail + u".\nLes records déjà enregistrés n'ont pas changé. " +
            u"Corrigez le problème puis appuyez de nouveau sur OK, ou fermez cette fenêtre pour " +
