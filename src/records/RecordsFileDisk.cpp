@@ -71,9 +71,7 @@ QString folderOf(const QString &path)
 
 std::optional<struct stat> statOf(const QString &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(encoded(path).constData(), &st) != 0) {
         return std::nullopt;
     }
@@ -140,9 +138,7 @@ int copyAside(const QString &path, const QString &name)
 {
     const QByteArray from = encoded(path);
     const QByteArray to = encoded(name);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(from.constData(), &st) != 0) {
         return -1;
     }
@@ -168,6 +164,7 @@ int copyAside(const QString &path, const QString &name)
         return -1;
     }
     QByteArray chunk(1 << 16, Qt::Uninitialized);
+    const FileCalls system = FileCalls::system();
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
@@ -178,8 +175,7 @@ int copyAside(const QString &path, const QString &name)
             ok = n == 0;
             break;
         }
-        const FileCalls plain = FileCalls::system();
-        if (!writeAll(out, QByteArrayView(chunk.constData(), n), plain)) {
+        if (!writeAll(out, QByteArrayView(chunk.constData(), n), system)) {
             ok = false;
             break;
         }
@@ -250,9 +246,7 @@ RecordsFileHead readRecordsFileHead(const QString &path)
 {
     RecordsFileHead head;
     const QByteArray name = encoded(path);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::lstat(name.constData(), &st) != 0) {
         head.state =
             errno == ENOENT ? RecordsFileHead::State::Missing : RecordsFileHead::State::Unreadable;

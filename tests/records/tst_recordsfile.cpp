@@ -48,6 +48,8 @@ private slots:
     void loadTakesOnlyWhatASaveCouldWrite_data();
     void loadTakesOnlyWhatASaveCouldWrite();
     void keptAsideNeverOverwritesAnEarlierCopy();
+    void keptAsideAsACopyWithoutHardLinks_data();
+    void keptAsideAsACopyWithoutHardLinks();
     void earlierFilesSaveByteForByte();
     void injectedFailuresKeepTheOldFile_data();
     void injectedFailuresKeepTheOldFile();
@@ -609,6 +611,44 @@ void TestRecordsFile::keptAsideNeverOverwritesAnEarlierCopy()
     QCOMPARE(everythingIn(m_dir->path()),
              (QStringList{u"UbrinDta"_qs, u"UbrinDta.illisible"_qs, u"UbrinDta.illisible.1"_qs,
                           u"UbrinDta.illisible.2"_qs}));
+}
+
+void TestRecordsFile::keptAsideAsACopyWithoutHardLinks_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("damaged file") << false;
+    QTest::newRow("link to a text file") << true;
+}
+
+void TestRecordsFile::keptAsideAsACopyWithoutHardLinks()
+{
+    QFETCH(bool, link);
+    // A file system without hard links (or a file of another owner where they are protected).
+    const QByteArray text = QByteArray("pas des records\n").repeated(10000);
+    const QString notes = m_dir->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFileContent(link ? notes : recordsPath(), text));
+    QVERIFY(!link || makeLink(notes, recordsPath()));
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    FileCalls calls = FileCalls::system();
+    calls.link = [](const char *, const char *) {
+        errno = EPERM;
+        return -1;
+    };
+    records.setFileCalls(calls);
+    QVERIFY(QFile::setPermissions(link ? notes : recordsPath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions permissions = QFileInfo(recordsPath()).permissions();
+
+    const SaveOutcome outcome =
+        records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+    QVERIFY2(outcome.ok(), qPrintable(saveFailureMessage(outcome)));
+    const QString aside = recordsPath() + u".illisible";
+    QCOMPARE(outcome.keptAside, aside);
+    QCOMPARE(QFileInfo(aside).isSymLink(), link);
+    QCOMPARE(fileContent(aside), text);
+    QCOMPARE(QFileInfo(aside).permissions(), permissions);
+    QVERIFY(plainContentOf(recordsPath()).startsWith("\"Zo\xE9\",0.5,"));
 }
 
 void TestRecordsFile::earlierFilesSaveByteForByte()
