@@ -92,7 +92,9 @@ int createNewFile(const QString &target, std::optional<mode_t> mode, const FileC
                   QString &newPath)
 {
     const QString folder = folderOf(target);
-    const QString base = u'.' + QFileInfo(target).fileName() + u'.';
+    // The process id keeps apart the names of copies forked from one another, whose random
+    // numbers run alike; a killed save's leftover then never stands in a later save's way.
+    const QString base = QFileInfo(target).fileName() + u'.' + QString::number(::getpid()) + u'-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         newPath = QDir(folder).filePath(
             base + QString::number(QRandomGenerator::global()->generate(), 36));
