@@ -81,8 +81,10 @@ public:
     /// makes the shown texts.
     LoadResult load_Record();
 
-    /// Inserts entry with tri, writes the table and reads it back. When the file cannot be
-    /// written the table stays as last loaded, so the same save can simply be tried again.
+    /// Inserts entry with tri, writes the table and reads it back. A file that changed since the
+    /// last load is read first, so a save never replaces records it has not seen. When the file
+    /// cannot be written the table stays as last loaded, so the same save can simply be tried
+    /// again. See writeRecordsFileAtomically for what is kept aside and which links are followed.
     SaveOutcome sov_record(const NewRecord &entry);
 
     /// Makes the shown texts and hands them to the sink.

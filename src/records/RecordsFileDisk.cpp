@@ -317,6 +317,10 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
             // A link to a records file kept elsewhere: that file is the one replaced.
             if (head.isLink) {
                 target = QFileInfo(path).canonicalFilePath();
+                if (target.isEmpty()) {
+                    // Gone since it was read.
+                    return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
+                }
                 outcome.filePath = target;
             }
         } else {
