@@ -51,6 +51,7 @@ private slots:
     void keptAsideAsACopyWithoutHardLinks_data();
     void keptAsideAsACopyWithoutHardLinks();
     void earlierFilesSaveByteForByte();
+    void recordsThatCameBackAreNeverReplacedUnseen();
     void injectedFailuresKeepTheOldFile_data();
     void injectedFailuresKeepTheOldFile();
     void folderSyncFailureIsToldAfterTheSave();
@@ -672,6 +673,26 @@ void TestRecordsFile::earlierFilesSaveByteForByte()
         QCOMPARE(fileContent(recordsPath()), onDisk);
         QCOMPARE(everythingIn(m_dir->path()), QStringList{u"UbrinDta"_qs});
     }
+}
+
+void TestRecordsFile::recordsThatCameBackAreNeverReplacedUnseen()
+{
+    // The link's disk is away at the load: the default entries stand in.
+    const QString target = m_dir->filePath(QStringLiteral("disque/UbrinDta"));
+    QVERIFY(makeLink(target, recordsPath()));
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Unreadable);
+    const NewRecord entry{2.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")};
+    QCOMPARE(records.sov_record(entry).failure, SaveOutcome::Failure::DanglingLink);
+
+    // It is plugged in while the name dialog waits: OK stores the time among its records.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("disque")));
+    QVERIFY(writeFileContent(target, crypt_decrypt(fiveLines)));
+    QVERIFY(records.sov_record(entry).ok());
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 2.5, 3, 4}));
+    QCOMPARE(shownNamesOf(records.table()),
+             (QStringList{u"A"_qs, u"B"_qs, u"Zoé"_qs, u"C"_qs, u"D"_qs}));
+    QVERIFY(QFileInfo(recordsPath()).isSymLink());
 }
 
 void TestRecordsFile::injectedFailuresKeepTheOldFile_data()
