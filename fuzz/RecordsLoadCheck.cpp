@@ -74,6 +74,28 @@ QString checkSaveReadsBack(const RecordTable &table, const QString &context)
     return {};
 }
 
+/// No file may keep new times out: every loaded time is one a save can hold, and a 0.001 s
+/// reaction passes the controller's test against rank 5 and gets a rank (unless the file holds a
+/// real record of a millisecond or less, which a save could have written). The table is left as
+/// it is.
+QString checkNeverLocked(const RecordTable &table)
+{
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        const std::optional<double> time = table.rank(r).loadedTime;
+        if (!time || !(*time >= RecordTable::shortestStorableTime)) {
+            return u"rank " + QString::number(r) + u": loaded time " + describe(time) +
+                   u", which no save could have written";
+        }
+    }
+    constexpr double quickest = 0.001;
+    const double rank5 = *table.rank(RecordTable::rankCount).loadedTime;
+    if (rank5 > quickest && !table.insertionRank(quickest)) {
+        return u"a 0.001 s reaction gets no rank below a rank 5 of " +
+               describe(std::optional<double>(rank5));
+    }
+    return {};
+}
+
 /// The table after a first start: the default entries, saved and read back.
 RecordTable firstStartTable()
 {
@@ -98,11 +120,15 @@ QString checkRecordsLoad(QByteArrayView fileBytes)
 
     RecordTable table = startTable;
     const QByteArrayView head = fileBytes.first(std::min(fileBytes.size(), maxRecordsFileRead));
-    const FieldReading reading = decodeRecordsFile(head, table);
+    const FieldReading reading =
+        readRecordsFileBytes(head, head.size() == fileBytes.size(), table).fields;
     if (reading.fieldsRead < 0 || reading.fieldsRead > FieldReading::fieldCount) {
         return u"the load claims " + QString::number(reading.fieldsRead) + u" fields";
     }
     table.record_Valeur();
+    if (QString problem = checkNeverLocked(table); !problem.isEmpty()) {
+        return problem;
+    }
 
     // Whatever a load leaves in the table, even after a partial read, is what the next save
     // writes: it must come back unchanged.
@@ -112,7 +138,27 @@ QString checkRecordsLoad(QByteArrayView fileBytes)
     RecordTable withNewRecord = table;
     withNewRecord.tri(
         {0.25, QStringLiteral("Zoé, 2e"), QDate(2024, 3, 7), QStringLiteral("Réelle")});
-    return checkSaveReadsBack(withNewRecord, QStringLiteral("save of a new record"));
+    if (QString problem = checkSaveReadsBack(withNewRecord, QStringLiteral("save of a new record"));
+        !problem.isEmpty()) {
+        return problem;
+    }
+    // The quickest reaction, saved, is read back at its rank.
+    RecordTable withQuickest = table;
+    const std::optional<int> rank = withQuickest.tri(
+        {0.001, QStringLiteral("Éclair"), QDate(2024, 3, 8), QStringLiteral("Rapide")});
+    if (QString problem = checkSaveReadsBack(withQuickest, QStringLiteral("save of 0.001 s"));
+        !problem.isEmpty()) {
+        return problem;
+    }
+    if (rank) {
+        RecordTable reloaded;
+        decodeRecordsFile(encodeRecordsFile(withQuickest), reloaded);
+        if (reloaded.rank(*rank).loadedTime != 0.001) {
+            return u"0.001 s saved at rank " + QString::number(*rank) + u" read back as " +
+                   describe(reloaded.rank(*rank).loadedTime);
+        }
+    }
+    return {};
 }
 
 } // namespace ubrin::fuzzing

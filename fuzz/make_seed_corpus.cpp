@@ -111,6 +111,16 @@ RecordTable impossibleTimes()
     return withRank(table, 3, u"negative"_qs, -1.5, day, u"Rapide"_qs);
 }
 
+/// Times no save writes, at the rank that every new time is compared with: such a file once
+/// kept every reaction out of the table for good.
+RecordTable lockedRank5()
+{
+    RecordTable table = defaults();
+    table = withRank(table, 3, u"tiny"_qs, 1e-9, day, u"Rapide"_qs);
+    table = withRank(table, 4, u"minus zero"_qs, -0.0, day, u"Rapide"_qs);
+    return withRank(table, 5, u"zero"_qs, 0.0, day, u"Rapide"_qs);
+}
+
 bool writeFile(const QDir &dir, const QString &name, const QByteArray &bytes)
 {
     QFile file(dir.filePath(name));
@@ -146,6 +156,7 @@ int main(int argc, char *argv[])
         {u"moved-dates"_qs, encodeRecordsFile(movedDates())},
         {u"time-digits"_qs, encodeRecordsFile(timeDigits())},
         {u"impossible-times"_qs, encodeRecordsFile(impossibleTimes())},
+        {u"locked-rank-5"_qs, encodeRecordsFile(lockedRank5())},
     };
     // Files as other hands leave them: left plain, cut short, longer than five lines.
     const QByteArray lines = crypt_decrypt(files.at(u"every-cell-kind"_qs));

@@ -14,7 +14,8 @@ class QPushButton;
 namespace ubrin {
 
 /// The record entry dialog: asks for the name that goes with a new best time. An always-on-top
-/// tool window without a close button; only OK with a name leaves it.
+/// tool window without a close button; only OK with a name leaves it, or, once a save has failed,
+/// the window manager's close, which gives the record up.
 class FormInRecor final : public FormWindow
 {
     Q_OBJECT
@@ -32,10 +33,12 @@ public:
     void Form_Load() override;
     /// OK: an empty name gets its message; any other goes to the confirm function.
     void Command1_Click();
+    /// After a save that failed: the window manager's close gives the record up.
+    void allowGivingUp() { m_givingUpAllowed = true; }
 
 protected:
-    /// Only OK leaves the dialog.
-    bool acceptsClose() override { return false; }
+    /// Only OK leaves the dialog, until a save has failed.
+    bool acceptsClose() override { return m_givingUpAllowed; }
     /// Enter anywhere in the dialog presses OK, as in a dialog with a default button.
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -45,6 +48,7 @@ private:
     QLabel *m_label1 = nullptr;
     QLineEdit *m_text1 = nullptr;
     QPushButton *m_command1 = nullptr;
+    bool m_givingUpAllowed = false;
 };
 
 } // namespace ubrin

@@ -66,12 +66,16 @@ void RecordEntry::confirmName(const QString &name)
     const SaveOutcome outcome = m_file.sov_record(entry);
     if (outcome.ok()) {
         m_dialog.unload();
+        if (const QString notice = saveNoticeMessage(outcome); !notice.isEmpty()) {
+            MsgBox(notice, m_mainWindow.data());
+        }
         return;
     }
-    // The time is still pending: keep the dialog and its name up, and the main window locked,
-    // so that OK can try again once the cause is fixed.
-    if (m_mainWindow) {
-        m_mainWindow->setEnabled(false);
+    // The time is still pending: the dialog keeps its name, so that OK can try again once the
+    // cause is fixed, and its close now gives the record up. The main window stays enabled, so
+    // that closing it still ends the program: a save that keeps failing never keeps anyone in.
+    if (FormInRecor *dialog = m_dialog.loaded()) {
+        dialog->allowGivingUp();
     }
     MsgBox(saveFailureMessage(outcome), m_dialog.loaded());
 }

@@ -51,6 +51,10 @@ public:
     static constexpr int rankCount = 5;
     /// The time of every default entry, in seconds.
     static constexpr double defaultEntryTime = 5.0;
+    /// The shortest time a save can hold: delays are counted in whole microseconds, and a press
+    /// before the tone is a false start. A loaded time below it (0, -0, a negative time, 1e-9)
+    /// could only come from a damaged or edited file, and would keep every new time out.
+    static constexpr double shortestStorableTime = 1e-6;
 
     /// rank runs from 1 to rankCount.
     RecordRank &rank(int rank);

@@ -2,10 +2,6 @@
 
 #include "Scrambler.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 namespace ubrin {
 
 // ---- the bytes on disk ----
@@ -20,81 +16,24 @@ FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table)
     return readRecordFields(crypt_decrypt(fileBytes), table);
 }
 
-// ---- reading and writing the file ----
-
-RecordsFileHead readRecordsFileHead(const QString &path)
+RecordsReading readRecordsFileBytes(QByteArrayView fileBytes, bool whole, RecordTable &table)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return {RecordsFileHead::State::Missing, {}};
+    RecordTable scrambled = table;
+    const FieldReading asScrambled = readRecordFields(crypt_decrypt(fileBytes), scrambled);
+    if (whole && asScrambled.wellFormed) {
+        table = scrambled;
+        return {RecordsForm::Scrambled, asScrambled};
     }
-    // A directory, a pipe or a device is not a records file, and a pipe would block the open.
-    if (!info.isFile()) {
-        return {RecordsFileHead::State::Unreadable, {}};
+    // A plain file scrambled reads as noise, and a scrambled one read plain too: only a whole
+    // records file is taken as plain.
+    RecordTable plain = table;
+    const FieldReading asPlain = readRecordFields(fileBytes, plain);
+    if (whole && asPlain.wellFormed) {
+        table = plain;
+        return {RecordsForm::Plain, asPlain};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {RecordsFileHead::State::Unreadable, {}};
-    }
-    QByteArray bytes = file.read(maxRecordsFileRead);
-    if (file.error() != QFileDevice::NoError) {
-        return {RecordsFileHead::State::Unreadable, {}};
-    }
-    return {RecordsFileHead::State::Read, std::move(bytes)};
-}
-
-SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes)
-{
-    SaveOutcome outcome;
-    outcome.filePath = QFileInfo(path).absoluteFilePath();
-    QSaveFile file(path);
-    // Writing in place when no new file can be made beside the old one would risk the records.
-    file.setDirectWriteFallback(false);
-    const auto fail = [&file, &outcome](SaveOutcome::Failure failure) {
-        outcome.failure = failure;
-        outcome.detail = file.errorString();
-        file.cancelWriting();
-        return outcome;
-    };
-    if (!file.open(QIODevice::WriteOnly)) {
-        return fail(SaveOutcome::Failure::Create);
-    }
-    // commit() can succeed after a short write, replacing the old file with a cut one: check
-    // every step before it.
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
-        return fail(SaveOutcome::Failure::Write);
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        return fail(SaveOutcome::Failure::Write);
-    }
-    if (!file.commit()) {
-        outcome.failure = file.error() == QFileDevice::RenameError ? SaveOutcome::Failure::Replace
-                                                                   : SaveOutcome::Failure::Write;
-        outcome.detail = file.errorString();
-    }
-    return outcome;
-}
-
-QString saveFailureMessage(const SaveOutcome &outcome)
-{
-    QString reason;
-    switch (outcome.failure) {
-    case SaveOutcome::Failure::None:
-        return {};
-    case SaveOutcome::Failure::Create:
-        reason = QStringLiteral("impossible de créer le fichier dans ce dossier");
-        break;
-    case SaveOutcome::Failure::Write:
-        reason = QStringLiteral("l'écriture est restée incomplète (disque plein ?)");
-        break;
-    case SaveOutcome::Failure::Replace:
-        reason = QStringLiteral("impossible de remplacer l'ancien fichier");
-        break;
-    }
-    const QString detail = outcome.detail.isEmpty() ? QString() : u" (" + outcome.detail + u')';
-    return u"Le record n'a pas pu être enregistré dans le fichier « " + outcome.filePath +
-           u" » : " + reason + detail + u".\nLes records déjà enregistrés n'ont pas changé. " +
-           u"Corrigez le problème puis appuyez de nouveau sur OK.";
+    table = scrambled;
+    return {RecordsForm::Damaged, asScrambled};
 }
 
 // ---- the table and its file ----
@@ -107,6 +46,7 @@ RecordsFile::RecordsFile(QString filePath, ShownTextsSink sink)
 RecordsFile::LoadResult RecordsFile::load_Record()
 {
     const RecordsFileHead head = readRecordsFileHead(m_filePath);
+    m_lastHead = head;
     const LoadResult result =
         head.state == RecordsFileHead::State::Missing ? storeDefaultEntries() : take(head);
     record_Valeur();
@@ -115,9 +55,17 @@ RecordsFile::LoadResult RecordsFile::load_Record()
 
 SaveOutcome RecordsFile::sov_record(const NewRecord &entry)
 {
+    // The name dialog may have been up for long: records that reached the file since the last
+    // load (a disk plugged back in, another copy's save) are read first, so that a save never
+    // replaces records it has not seen.
+    if (const RecordsFileHead head = readRecordsFileHead(m_filePath); head != m_lastHead) {
+        take(head);
+        record_Valeur();
+    }
     RecordTable next = m_table;
     next.tri(entry);
-    const SaveOutcome outcome = writeRecordsFileAtomically(m_filePath, encodeRecordsFile(next));
+    const SaveOutcome outcome =
+        writeRecordsFileAtomically(m_filePath, encodeRecordsFile(next), m_calls);
     if (!outcome.ok()) {
         return outcome;
     }
@@ -143,7 +91,7 @@ RecordsFile::LoadResult RecordsFile::storeDefaultEntries()
     // Nothing is inserted on the way: a file that vanished while the program ran comes back as
     // the defaults, not as a mix of defaults and the old entries still in the table.
     m_table.setDefaultEntries();
-    if (!writeRecordsFileAtomically(m_filePath, encodeRecordsFile(m_table)).ok()) {
+    if (!writeRecordsFileAtomically(m_filePath, encodeRecordsFile(m_table), m_calls).ok()) {
         return LoadResult::DefaultSaveFailed;
     }
     take(readRecordsFileHead(m_filePath));
@@ -152,13 +100,29 @@ RecordsFile::LoadResult RecordsFile::storeDefaultEntries()
 
 RecordsFile::LoadResult RecordsFile::take(const RecordsFileHead &head)
 {
+    m_lastHead = head;
     if (head.state != RecordsFileHead::State::Read) {
         // Unreadable, or gone right after a save: keep what the table holds, and never start a
-        // default save from here.
+        // default save from here. At the first load of a run there is nothing to keep: the
+        // default entries stand in, in memory only, so that a new time can still be offered (its
+        // save then says why the file cannot take it).
+        bool nothingLoaded = true;
+        for (int r = 1; r <= RecordTable::rankCount; ++r) {
+            nothingLoaded = nothingLoaded && !m_table.rank(r).loadedTime;
+        }
+        if (nothingLoaded) {
+            m_table.setDefaultEntries();
+            for (int r = 1; r <= RecordTable::rankCount; ++r) {
+                m_table.rank(r).loadedTime = m_table.rank(r).timeToSave;
+            }
+        }
         return LoadResult::Unreadable;
     }
-    return decodeRecordsFile(head.bytes, m_table).complete() ? LoadResult::Read
-                                                             : LoadResult::ReadPartly;
+    const RecordsReading reading = readRecordsFileBytes(head.bytes, head.whole, m_table);
+    if (reading.form == RecordsForm::Plain) {
+        return LoadResult::ReadPlain;
+    }
+    return reading.fields.complete() ? LoadResult::Read : LoadResult::ReadPartly;
 }
 
 } // namespace ubrin

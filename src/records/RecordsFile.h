@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordTable.h"
+#include "RecordsFileDisk.h"
 #include "RecordsLineFormat.h"
 
 #include <QByteArray>
@@ -8,14 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace ubrin {
 
 /// The records file's name, opened relative to the current directory at each use.
 inline constexpr const char16_t *defaultRecordsFileName = u"UbrinDta";
-
-/// A load never reads more of the records file than this; five lines need a few hundred bytes.
-inline constexpr qint64 maxRecordsFileRead = 64 * 1024;
 
 /// The bytes of the records file for table, as they lie on disk: its lines, scrambled.
 QByteArray encodeRecordsFile(const RecordTable &table);
@@ -24,52 +23,28 @@ QByteArray encodeRecordsFile(const RecordTable &table);
 /// bytes at all are safe: a field that cannot be read leaves its cell as it was.
 FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table);
 
-/// The start of the records file as a load finds it.
-struct RecordsFileHead
+/// What a records file's bytes turned out to be.
+enum class RecordsForm
 {
-    enum class State
-    {
-        /// No such file: a load stores the default entries.
-        Missing,
-        /// Something is there but cannot be read (no access, a directory...).
-        Unreadable,
-        Read,
-    };
-    State state = State::Missing;
-    /// At most maxRecordsFileRead bytes, when state is Read.
-    QByteArray bytes;
+    /// A records file as a save writes it, scrambled.
+    Scrambled,
+    /// A records file as a save writes it, but left plain (a copy made unscrambled).
+    Plain,
+    /// Neither: damaged, cut short, edited, or no records file at all. Read as scrambled, as far
+    /// as it goes.
+    Damaged,
 };
 
-/// Reads the first bytes of the file at path. Never writes, never blocks on a special file.
-RecordsFileHead readRecordsFileHead(const QString &path);
-
-/// How a save ended.
-struct SaveOutcome
+struct RecordsReading
 {
-    enum class Failure
-    {
-        None,
-        /// The new file could not be created beside the old one.
-        Create,
-        /// Not every byte reached the new file (disk full, file-size limit...).
-        Write,
-        /// The new file could not take the old one's place.
-        Replace,
-    };
-    Failure failure = Failure::None;
-    /// The file, as an absolute path, for the user.
-    QString filePath;
-    /// The system's own words for the failure.
-    QString detail;
-
-    bool ok() const { return failure == Failure::None; }
+    RecordsForm form = RecordsForm::Damaged;
+    FieldReading fields;
 };
 
-/// Replaces the file at path with bytes in one step: on any failure the old file stays whole.
-SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes);
-
-/// The French message that tells the user which file could not be written and why.
-QString saveFailureMessage(const SaveOutcome &outcome);
+/// Reads a records file's bytes into table, scrambled or plain, whichever is a records file as a
+/// save writes it; anything else as scrambled, as far as it goes (see readRecordFields). whole:
+/// the bytes are the whole file (a longer file is never taken as well formed).
+RecordsReading readRecordsFileBytes(QByteArrayView fileBytes, bool whole, RecordTable &table);
 
 /// The records table together with its file: loads fill the table from the file, saves insert a
 /// new time and write the file back. A load only ever reads the file; a save replaces it whole.
@@ -83,9 +58,12 @@ public:
     {
         /// The file gave all twenty fields.
         Read,
+        /// A records file left plain: read as it is; the next save keeps it aside.
+        ReadPlain,
         /// Some of the twenty fields could not be read or were missing; their cells were kept.
         ReadPartly,
-        /// The file is there but could not be read: the table was kept.
+        /// The file is there but could not be read (or is a link to nothing): the table was kept,
+        /// or at the first load of a run took the default entries, not saved.
         Unreadable,
         /// There was no file: the default entries were written and read back.
         DefaultSaved,
@@ -103,12 +81,17 @@ public:
     /// makes the shown texts.
     LoadResult load_Record();
 
-    /// Inserts entry with tri, writes the table and reads it back. When the file cannot be
-    /// written the table stays as last loaded, so the same save can simply be tried again.
+    /// Inserts entry with tri, writes the table and reads it back. A file that changed since the
+    /// last load is read first, so a save never replaces records it has not seen. When the file
+    /// cannot be written the table stays as last loaded, so the same save can simply be tried
+    /// again. See writeRecordsFileAtomically for what is kept aside and which links are followed.
     SaveOutcome sov_record(const NewRecord &entry);
 
     /// Makes the shown texts and hands them to the sink.
     void record_Valeur();
+
+    /// The system calls that saves make from now on (tests make them fail).
+    void setFileCalls(FileCalls calls) { m_calls = std::move(calls); }
 
     const RecordTable &table() const { return m_table; }
     const QString &filePath() const { return m_filePath; }
@@ -122,6 +105,9 @@ private:
     QString m_filePath;
     ShownTextsSink m_sink;
     RecordTable m_table;
+    FileCalls m_calls = FileCalls::system();
+    /// The file as the last load found it.
+    std::optional<RecordsFileHead> m_lastHead;
 };
 
 } // namespace ubrin

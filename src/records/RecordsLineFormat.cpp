@@ -171,6 +171,17 @@ std::optional<QDate> parsedDate(QByteArrayView token)
     return date;
 }
 
+/// What ended a field.
+enum class Separator
+{
+    Comma,
+    /// CR LF, the line end that a save writes.
+    LineEnd,
+    /// CR or LF alone.
+    OtherLineEnd,
+    EndOfBytes,
+};
+
 /// What reading one field gave.
 struct FieldRead
 {
@@ -185,6 +196,9 @@ struct FieldRead
     };
     State state = State::End;
     RecordCell value;
+    Separator separator = Separator::EndOfBytes;
+    /// Blanks stood before or after the value.
+    bool padded = false;
 };
 
 /// Takes comma-separated fields one after the other; a line end is only one more separator.
@@ -200,7 +214,7 @@ public:
         if (m_ended) {
             return {};
         }
-        skipBlanks();
+        m_padded = skipBlanks();
         if (atEnd()) {
             m_ended = true;
             // Only a field that a comma has opened may be empty at the very end.
@@ -208,14 +222,16 @@ public:
                 return {};
             }
             m_afterComma = false;
-            return {FieldRead::State::Taken, RecordCell{}};
+            return {FieldRead::State::Taken, RecordCell{}, Separator::EndOfBytes, m_padded};
         }
         if (std::optional<RecordCell> cell = readField()) {
-            return {FieldRead::State::Taken, std::move(*cell)};
+            return {FieldRead::State::Taken, std::move(*cell), m_separator, m_padded};
         }
         skipToTheNextField();
-        return {FieldRead::State::Unreadable, {}};
+        return {FieldRead::State::Unreadable, {}, m_separator, m_padded};
     }
+
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
 
 private:
     /// The field at the cursor, its separator consumed; nothing if it is malformed.
@@ -269,7 +285,7 @@ private:
         }
         const QByteArrayView inside = m_bytes.sliced(m_pos + 1, close - m_pos - 1);
         m_pos = close + 1;
-        skipBlanks();
+        m_padded = skipBlanks() || m_padded;
         return inside;
     }
 
@@ -284,6 +300,7 @@ private:
         QByteArrayView token = m_bytes.sliced(start, m_pos - start);
         while (!token.isEmpty() && isBlank(token.back())) {
             token.chop(1);
+            m_padded = true;
         }
         if (token.isEmpty()) {
             return RecordCell{};
@@ -299,40 +316,48 @@ private:
     {
         m_afterComma = false;
         if (atEnd()) {
+            m_separator = Separator::EndOfBytes;
             return true;
         }
         switch (m_bytes[m_pos]) {
         case comma:
             ++m_pos;
             m_afterComma = true;
+            m_separator = Separator::Comma;
             return true;
         case cr:
             ++m_pos;
+            m_separator = Separator::OtherLineEnd;
             if (!atEnd() && m_bytes[m_pos] == lf) {
                 ++m_pos;
+                m_separator = Separator::LineEnd;
             }
             return true;
         case lf:
             ++m_pos;
+            m_separator = Separator::OtherLineEnd;
             return true;
         default:
             return false;
         }
     }
 
-    void skipBlanks()
+    /// Whether there were any.
+    bool skipBlanks()
     {
+        const qsizetype start = m_pos;
         while (!atEnd() && isBlank(m_bytes[m_pos])) {
             ++m_pos;
         }
+        return m_pos != start;
     }
-
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
     bool m_ended = false;
+    Separator m_separator = Separator::EndOfBytes;
+    bool m_padded = false;
 };
 
 } // namespace
@@ -362,20 +387,33 @@ FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
 {
     FieldReader reader(plain);
     FieldReading reading;
-    const auto take = [&reader, &reading](RecordCell &column) {
+    bool asSaved = true;
+    int fieldIndex = 0;
+    // What a save writes: a comma after the first three fields of a line, CR LF after the fourth.
+    const auto check = [&asSaved, &fieldIndex](const FieldRead &read, bool taken) {
+        const Separator expected = fieldIndex % 4 == 3 ? Separator::LineEnd : Separator::Comma;
+        asSaved = asSaved && taken && !read.padded && read.separator == expected;
+        ++fieldIndex;
+    };
+    const auto take = [&reader, &reading, &check](RecordCell &column) {
         FieldRead read = reader.next();
-        if (read.state == FieldRead::State::Taken) {
+        const bool taken = read.state == FieldRead::State::Taken;
+        check(read, taken);
+        if (taken) {
             column = std::move(read.value);
             ++reading.fieldsRead;
         }
     };
-    // A time column takes a number; a text, a date, an empty or a malformed field there could not
-    // be compared. Such a time loads as the default entry's, so a damaged rank 5 never keeps every
-    // new time out of the table (and the file from ever being rewritten).
-    const auto takeTime = [&reader, &reading](std::optional<double> &column) {
+    // A time column takes a number that a save can hold; a text, a date, an empty or a malformed
+    // field there could not be compared, and a time of zero or below (or under a microsecond)
+    // beats every reaction. Such a time loads as the default entry's, so a damaged rank 5 never
+    // keeps every new time out of the table (and the file from ever being rewritten).
+    const auto takeTime = [&reader, &reading, &check](std::optional<double> &column) {
         const FieldRead read = reader.next();
         const double *number = std::get_if<double>(&read.value);
-        if (number) {
+        const bool storable = number && *number >= RecordTable::shortestStorableTime;
+        check(read, storable);
+        if (storable) {
             column = *number;
             ++reading.fieldsRead;
         } else if (read.state != FieldRead::State::End || !column) {
@@ -390,6 +428,7 @@ FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
         take(rank.mode);
         rank.timeToSave = rank.loadedTime;
     }
+    reading.wellFormed = asSaved && reader.atEnd();
     return reading;
 }
 

@@ -23,6 +23,9 @@ struct FieldReading
     /// Fields taken into the table, 0 to fieldCount: a field that cannot be read, a time that is
     /// not a number and a field past the end of the bytes are not counted.
     int fieldsRead = 0;
+    /// The bytes are exactly what a save writes: five lines of four fields, each line ended by CR
+    /// LF, nothing around the fields or after the fifth line, every time one a save can hold.
+    bool wellFormed = false;
     bool complete() const { return fieldsRead == fieldCount; }
 };
 
@@ -38,8 +41,10 @@ QByteArray formatRecordLines(const RecordTable &table);
 /// number of fields. A field that cannot be read (malformed, a day that does not exist, a year
 /// not of four digits) is skipped: its cell keeps its value and the reading goes on with the next
 /// field. Past the end of the bytes every cell keeps its value. A loaded time that is not a number
-/// (empty, a text, a date, malformed), or that the reading never reached while the rank had none,
-/// becomes the default entry's time. Every rank's time to save then takes its loaded time.
+/// (empty, a text, a date, malformed), that is below the shortest time a save can hold (zero or
+/// negative included), or that the reading never reached while the rank had none, becomes the
+/// default entry's time and is not counted as read. Every rank's time to save then takes its
+/// loaded time.
 FieldReading readRecordFields(QByteArrayView plain, RecordTable &table);
 
 } // namespace ubrin

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace ubrin;
 using namespace ubrin::testing;
@@ -27,6 +30,8 @@ private slots:
     void aQualifyingTimeIsStoredUnderTheTypedName();
     void emptyNameKeepsTheDialogOpen();
     void failedSaveKeepsTheNameForAnotherTry();
+    void saveThatKeepsFailingCanBeGivenUp();
+    void plainCopyIsKeptAsideAndTheUserTold();
 
 private:
     void makeEntry(const QString &path);
@@ -196,7 +201,8 @@ void TestRecordEntry::failedSaveKeepsTheNameForAnotherTry()
              qPrintable(m_messages.first()));
     QVERIFY(m_entry->isRecordDialogVisible());
     QCOMPARE(nameBox()->text(), QStringLiteral("Zoé"));
-    QVERIFY(!m_main->isEnabled());
+    // Enabled, so that closing it still ends the program.
+    QVERIFY(m_main->isEnabled());
     QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>(5.0));
 
     QVERIFY(dir.rename(QStringLiteral("gone"), QStringLiteral("data")));
@@ -206,6 +212,66 @@ void TestRecordEntry::failedSaveKeepsTheNameForAnotherTry()
     QVERIFY(m_main->isEnabled());
     QVERIFY(
         plainContentOf(path).startsWith("\"Zo\xE9\",0.5,#2024-03-07#,\"Rapide\"\r\n\"...\",5,"));
+}
+
+void TestRecordEntry::saveThatKeepsFailingCanBeGivenUp()
+{
+    // A link to a file on a disk that is not there: every save fails.
+    const QString target = m_dir->filePath(QStringLiteral("disque/UbrinDta"));
+    QCOMPARE(::symlink(QFile::encodeName(target).constData(),
+                       QFile::encodeName(recordsPath()).constData()),
+             0);
+    m_entry->load_Record();
+    QCOMPARE(m_entry->rank5LoadedTime(), std::optional<double>(5.0));
+    m_entry->App_FormInRecor(0.5);
+    // Before any failure only OK leaves the dialog.
+    QVERIFY(!dialog()->close());
+    QVERIFY(m_entry->isRecordDialogVisible());
+
+    typeText(nameBox(), QStringLiteral("Zoé"));
+    QTest::keyClick(nameBox(), Qt::Key_Return);
+    QTest::keyClick(nameBox(), Qt::Key_Return);
+    QCOMPARE(m_messages.size(), 2);
+    QVERIFY2(m_messages.last().contains(target) && m_messages.last().contains(u"abandonner"),
+             qPrintable(m_messages.last()));
+    QVERIFY(m_main->isEnabled());
+    QVERIFY(m_entry->isRecordDialogVisible());
+
+    // The window manager's close now gives the record up.
+    QVERIFY(dialog()->close());
+    QVERIFY(!dialog());
+    QVERIFY(!m_entry->isRecordDialogVisible());
+    QVERIFY(QFileInfo(recordsPath()).isSymLink());
+    QVERIFY(!QFileInfo::exists(target));
+
+    // The next record starts afresh.
+    m_entry->App_FormInRecor(0.25);
+    QVERIFY(nameBox()->text().isEmpty());
+    QVERIFY(!dialog()->close());
+}
+
+void TestRecordEntry::plainCopyIsKeptAsideAndTheUserTold()
+{
+    const QByteArray plain = "\"Lu\",1.5,#2020-01-01#,\"Rapide\"\r\n" + defaultLine.repeated(4);
+    QFile file(recordsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(plain) == plain.size());
+    file.close();
+    m_entry->load_Record();
+    QCOMPARE(m_recordsWindow.value(1).name, QStringLiteral("Lu"));
+
+    m_entry->App_FormInRecor(0.5);
+    typeText(nameBox(), QStringLiteral("Zoé"));
+    QTest::keyClick(nameBox(), Qt::Key_Return);
+    QVERIFY(!m_entry->isRecordDialogVisible());
+    const QString aside = recordsPath() + u".illisible";
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(aside), qPrintable(m_messages.first()));
+    QVERIFY(plainContentOf(recordsPath())
+                .startsWith("\"Zo\xE9\",0.5,#2024-03-07#,\"Rapide\"\r\n"
+                            "\"Lu\",1.5,"));
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), plain);
 }
 
 QTEST_MAIN(TestRecordEntry)

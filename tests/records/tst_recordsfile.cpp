@@ -13,7 +13,10 @@
 
 #include <cstdio>
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ubrin;
 using namespace ubrin::testing;
@@ -42,6 +45,18 @@ private slots:
     void pathFollowsTheCurrentDirectory();
     void directoryWithoutWriteAccess();
     void shortWriteKeepsTheOldFile();
+    void loadTakesOnlyWhatASaveCouldWrite_data();
+    void loadTakesOnlyWhatASaveCouldWrite();
+    void keptAsideNeverOverwritesAnEarlierCopy();
+    void keptAsideAsACopyWithoutHardLinks_data();
+    void keptAsideAsACopyWithoutHardLinks();
+    void earlierFilesSaveByteForByte();
+    void recordsThatCameBackAreNeverReplacedUnseen();
+    void injectedFailuresKeepTheOldFile_data();
+    void injectedFailuresKeepTheOldFile();
+    void folderSyncFailureIsToldAfterTheSave();
+    void protectedFilesNameTheirCause_data();
+    void protectedFilesNameTheirCause();
 
 private:
     QString recordsPath() const { return m_dir->filePath(QStringLiteral("UbrinDta")); }
@@ -60,6 +75,27 @@ const QByteArray fiveLines = "\"A\",1,#2020-01-01#,\"Rapide\"\r\n"
                              "\"D\",4,#2020-01-04#,\"R\xE9"
                              "elle\"\r\n"
                              "\"E\",5,#2020-01-05#,\"Rapide\"\r\n";
+
+QStringList shownNamesOf(const RecordTable &table)
+{
+    QStringList names;
+    for (int r = 1; r <= RecordTable::rankCount; ++r) {
+        names << table.rank(r).shown.name;
+    }
+    return names;
+}
+
+QStringList everythingIn(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool makeLink(const QString &target, const QString &link)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
+}
 
 QList<double> loadedTimesOf(const RecordTable &table)
 {
@@ -219,8 +255,6 @@ void TestRecordsFile::badContentKeepsWhatWasNotReached_data()
     QTest::addColumn<RecordsFile::LoadResult>("result");
     QTest::addColumn<int>("ranksKept");
 
-    // Left plain (say, by a copy from elsewhere): unscrambling turns it into noise.
-    QTest::newRow("left plain") << fiveLines << RecordsFile::LoadResult::ReadPartly << 5;
     QTest::newRow("cut after two lines")
         << crypt_decrypt(fiveLines.left(fiveLines.indexOf("\"C\"")))
         << RecordsFile::LoadResult::ReadPartly << 3;
@@ -440,6 +474,402 @@ void TestRecordsFile::shortWriteKeepsTheOldFile()
     QCOMPARE(fileContent(recordsPath()), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("UbrinDta")});
+}
+
+void TestRecordsFile::loadTakesOnlyWhatASaveCouldWrite_data()
+{
+    QTest::addColumn<QString>("form");
+    // The file's bytes, or those of the link's target.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<RecordsFile::LoadResult>("result");
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<SaveOutcome::Failure>("saved");
+    QTest::addColumn<bool>("keptAside");
+
+    const QByteArray fourLines = "\"A\",1,#2020-01-01#,\"Rapide\"\r\n\"B\",2,,\r\n\"C\",3,,\r\n"
+                                 "\"D\",4,,\r\n";
+    const QList<double> oneToFive{1, 2, 3, 4, 5};
+    const QStringList letters{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs, u"E"_qs};
+    using Failure = SaveOutcome::Failure;
+    using Result = RecordsFile::LoadResult;
+    for (const char *time : {"-1", "0", "-0", "1e-9", "-2.5", "4.9e-324"}) {
+        QTest::addRow("rank-5 time %s", time)
+            << u"file"_qs << crypt_decrypt(QByteArray(fourLines + "\"E\"," + time + ",\"\",\r\n"))
+            << Result::ReadPartly << oneToFive << letters << Failure::None << true;
+    }
+    QTest::newRow("records") << u"file"_qs << crypt_decrypt(fiveLines) << Result::Read << oneToFive
+                             << letters << Failure::None << false;
+    QTest::newRow("plain copy") << u"file"_qs << fiveLines << Result::ReadPlain << oneToFive
+                                << letters << Failure::None << true;
+    QTest::newRow("link to a records file")
+        << u"link"_qs << crypt_decrypt(fiveLines) << Result::Read << oneToFive << letters
+        << Failure::None << false;
+    QTest::newRow("link to a text file")
+        << u"link"_qs << QByteArray("Courses : pain, lait\n") << Result::ReadPartly
+        << QList<double>(5, 5.0) << QStringList(5, QString()) << Failure::None << true;
+    QTest::newRow("dangling link")
+        << u"dangling link"_qs << QByteArray() << Result::Unreadable << QList<double>(5, 5.0)
+        << QStringList(5, u"..."_qs) << Failure::DanglingLink << false;
+}
+
+void TestRecordsFile::loadTakesOnlyWhatASaveCouldWrite()
+{
+    QFETCH(QString, form);
+    QFETCH(QByteArray, content);
+    QFETCH(RecordsFile::LoadResult, result);
+    QFETCH(QList<double>, times);
+    QFETCH(QStringList, names);
+    QFETCH(SaveOutcome::Failure, saved);
+    QFETCH(bool, keptAside);
+
+    // A link points into a folder of its own, as to a disk the user keeps the file on.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ailleurs")));
+    const QString target = m_dir->filePath(QStringLiteral("ailleurs/UbrinDta"));
+    if (form == u"file") {
+        QVERIFY(writeFileContent(recordsPath(), content));
+    } else {
+        QVERIFY(form != u"link" || writeFileContent(target, content));
+        QVERIFY(makeLink(target, recordsPath()));
+    }
+    const QStringList before = everythingIn(m_dir->path());
+
+    // The first load of a run.
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), result);
+    QCOMPARE(loadedTimesOf(records.table()), times);
+    QCOMPARE(shownNamesOf(records.table()), names);
+    QCOMPARE(everythingIn(m_dir->path()), before);
+    QVERIFY(*records.table().rank(5).loadedTime > 0.001);
+
+    // The quickest reaction gets in, and its save keeps aside what did not read as records.
+    const SaveOutcome outcome =
+        records.sov_record({0.001, QStringLiteral("Éclair"), today, QStringLiteral("Rapide")});
+    QCOMPARE(outcome.failure, saved);
+    const QString aside = recordsPath() + u".illisible";
+    if (keptAside) {
+        QCOMPARE(outcome.keptAside, aside);
+        QCOMPARE(fileContent(aside), content);
+        QVERIFY2(saveNoticeMessage(outcome).contains(aside),
+                 qPrintable(saveNoticeMessage(outcome)));
+    } else {
+        QVERIFY(outcome.keptAside.isEmpty());
+        QVERIFY(!QFileInfo(aside).exists() && !QFileInfo(aside).isSymLink());
+        QVERIFY(saveNoticeMessage(outcome).isEmpty());
+    }
+    if (form == u"link") {
+        // Written through the link only into a records file; anything else is left alone,
+        // the link kept aside itself.
+        QCOMPARE(QFileInfo(recordsPath()).isSymLink(), !keptAside);
+        QCOMPARE(QFileInfo(aside).isSymLink(), keptAside);
+        if (keptAside) {
+            QCOMPARE(fileContent(target), content);
+        }
+        QCOMPARE(everythingIn(QFileInfo(target).path()), QStringList{u"UbrinDta"_qs});
+    }
+    if (saved != SaveOutcome::Failure::None) {
+        // Never followed to create a file.
+        QVERIFY(QFileInfo(recordsPath()).isSymLink());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY2(saveFailureMessage(outcome).contains(target),
+                 qPrintable(saveFailureMessage(outcome)));
+        QCOMPARE(everythingIn(m_dir->path()), before);
+        return;
+    }
+    QCOMPARE(records.table().rank(1).loadedTime, std::optional<double>(0.001));
+    RecordTable reread;
+    const QByteArray written = fileContent(recordsPath());
+    QVERIFY(decodeRecordsFile(written, reread).wellFormed);
+    QCOMPARE(describeRanks(reread), describeRanks(records.table()));
+}
+
+void TestRecordsFile::keptAsideNeverOverwritesAnEarlierCopy()
+{
+    const QByteArray text("Ceci n'est pas un fichier de records.\n");
+    QVERIFY(writeFileContent(recordsPath(), text));
+    QVERIFY(writeFileContent(recordsPath() + u".illisible", "premier"));
+    QVERIFY(writeFileContent(recordsPath() + u".illisible.1", "second"));
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::ReadPartly);
+
+    const SaveOutcome first =
+        records.sov_record({1.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+    QVERIFY(first.ok());
+    QCOMPARE(first.keptAside, recordsPath() + u".illisible.2");
+    QCOMPARE(fileContent(recordsPath() + u".illisible"), QByteArray("premier"));
+    QCOMPARE(fileContent(recordsPath() + u".illisible.1"), QByteArray("second"));
+    QCOMPARE(fileContent(recordsPath() + u".illisible.2"), text);
+    const QString notice = saveNoticeMessage(first);
+    QVERIFY2(notice.startsWith(u"Le fichier « " + recordsPath() + u" » ne se lisait pas"),
+             qPrintable(notice));
+
+    // Told once: from then on the file is a records file.
+    const SaveOutcome second =
+        records.sov_record({1.25, QStringLiteral("Lu"), today, QStringLiteral("Rapide")});
+    QVERIFY(second.ok());
+    QVERIFY(second.keptAside.isEmpty());
+    QVERIFY(saveNoticeMessage(second).isEmpty());
+    QCOMPARE(everythingIn(m_dir->path()),
+             (QStringList{u"UbrinDta"_qs, u"UbrinDta.illisible"_qs, u"UbrinDta.illisible.1"_qs,
+                          u"UbrinDta.illisible.2"_qs}));
+}
+
+void TestRecordsFile::keptAsideAsACopyWithoutHardLinks_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("damaged file") << false;
+    QTest::newRow("link to a text file") << true;
+}
+
+void TestRecordsFile::keptAsideAsACopyWithoutHardLinks()
+{
+    QFETCH(bool, link);
+    // A file system without hard links (or a file of another owner where they are protected).
+    const QByteArray text = QByteArray("pas des records\n").repeated(10000);
+    const QString notes = m_dir->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFileContent(link ? notes : recordsPath(), text));
+    QVERIFY(!link || makeLink(notes, recordsPath()));
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    FileCalls calls = FileCalls::system();
+    calls.link = [](const char *, const char *) {
+        errno = EPERM;
+        return -1;
+    };
+    records.setFileCalls(calls);
+    QVERIFY(QFile::setPermissions(link ? notes : recordsPath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions permissions = QFileInfo(recordsPath()).permissions();
+
+    const SaveOutcome outcome =
+        records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+    QVERIFY2(outcome.ok(), qPrintable(saveFailureMessage(outcome)));
+    const QString aside = recordsPath() + u".illisible";
+    QCOMPARE(outcome.keptAside, aside);
+    QCOMPARE(QFileInfo(aside).isSymLink(), link);
+    QCOMPARE(fileContent(aside), text);
+    QCOMPARE(QFileInfo(aside).permissions(), permissions);
+    QVERIFY(plainContentOf(recordsPath()).startsWith("\"Zo\xE9\",0.5,"));
+}
+
+void TestRecordsFile::earlierFilesSaveByteForByte()
+{
+    // The line format has not changed since the first version: a first start's defaults, and
+    // entries with every kind of cell, a moved date as a text among them.
+    const QByteArray withMovedDate = "\"Bob, le 1er\",0.123456,\"07/03/2024\",\"R\xE9"
+                                     "elle\"\r\n\" \",1.5,#2024-03-08#,\"Rapide\"\r\n" +
+                                     defaultLine.repeated(3);
+    for (const QByteArray &plain : {defaultLine.repeated(5), fiveLines, withMovedDate}) {
+        const QByteArray onDisk = crypt_decrypt(plain);
+        QVERIFY(writeFileContent(recordsPath(), onDisk));
+        RecordsFile records(recordsPath());
+        QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Read);
+        QCOMPARE(fileContent(recordsPath()), onDisk);
+        // A time that beats nothing: the save writes the table as it was loaded.
+        const SaveOutcome outcome =
+            records.sov_record({9.0, QStringLiteral("x"), today, QStringLiteral("Rapide")});
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.keptAside.isEmpty());
+        QCOMPARE(fileContent(recordsPath()), onDisk);
+        QCOMPARE(everythingIn(m_dir->path()), QStringList{u"UbrinDta"_qs});
+    }
+}
+
+void TestRecordsFile::recordsThatCameBackAreNeverReplacedUnseen()
+{
+    // The link's disk is away at the load: the default entries stand in.
+    const QString target = m_dir->filePath(QStringLiteral("disque/UbrinDta"));
+    QVERIFY(makeLink(target, recordsPath()));
+    RecordsFile records(recordsPath());
+    QCOMPARE(records.load_Record(), RecordsFile::LoadResult::Unreadable);
+    const NewRecord entry{2.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")};
+    QCOMPARE(records.sov_record(entry).failure, SaveOutcome::Failure::DanglingLink);
+
+    // It is plugged in while the name dialog waits: OK stores the time among its records.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("disque")));
+    QVERIFY(writeFileContent(target, crypt_decrypt(fiveLines)));
+    QVERIFY(records.sov_record(entry).ok());
+    QCOMPARE(loadedTimesOf(records.table()), (QList<double>{1, 2, 2.5, 3, 4}));
+    QCOMPARE(shownNamesOf(records.table()),
+             (QStringList{u"A"_qs, u"B"_qs, u"Zoé"_qs, u"C"_qs, u"D"_qs}));
+    QVERIFY(QFileInfo(recordsPath()).isSymLink());
+}
+
+void TestRecordsFile::injectedFailuresKeepTheOldFile_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<SaveOutcome::Failure>("failure");
+    QTest::addColumn<QString>("cause");
+
+    using Failure = SaveOutcome::Failure;
+    QTest::newRow("sync fails") << u"fdatasync"_qs << EIO << false << Failure::Sync
+                                << u"erreur d'entrée-sortie"_qs;
+    QTest::newRow("disk full while writing")
+        << u"write"_qs << ENOSPC << false << Failure::Write << u"disque plein"_qs;
+    QTest::newRow("quota reached at close")
+        << u"close"_qs << EDQUOT << false << Failure::Write << u"quota"_qs;
+    QTest::newRow("rename refused")
+        << u"rename"_qs << EACCES << false << Failure::Replace << u"accès refusé"_qs;
+    QTest::newRow("sync fails over a damaged file")
+        << u"fdatasync"_qs << EIO << true << Failure::Sync << u"erreur d'entrée-sortie"_qs;
+    QTest::newRow("rename refused once the damaged file is kept aside")
+        << u"rename"_qs << EBUSY << true << Failure::Replace << u"fichier occupé"_qs;
+    QTest::newRow("no copy of the damaged file can be kept")
+        << u"link"_qs << EACCES << true << Failure::KeepAside << u"accès refusé"_qs;
+}
+
+void TestRecordsFile::injectedFailuresKeepTheOldFile()
+{
+    QFETCH(QString, call);
+    QFETCH(int, error);
+    QFETCH(bool, damaged);
+    QFETCH(SaveOutcome::Failure, failure);
+    QFETCH(QString, cause);
+
+    const QByteArray old = damaged ? QByteArray("pas des records") : crypt_decrypt(fiveLines);
+    QVERIFY(writeFileContent(recordsPath(), old));
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    const QStringList before = describeRanks(records.table());
+
+    FileCalls calls = FileCalls::system();
+    if (call == u"write") {
+        calls.write = [error](int, const void *, size_t) -> ssize_t {
+            errno = error;
+            return -1;
+        };
+    } else if (call == u"fdatasync") {
+        calls.fdatasync = [error](int) {
+            errno = error;
+            return -1;
+        };
+    } else if (call == u"close") {
+        calls.close = [error](int fd) {
+            ::close(fd);
+            errno = error;
+            return -1;
+        };
+    } else if (call == u"rename") {
+        calls.rename = [error](const char *, const char *) {
+            errno = error;
+            return -1;
+        };
+    } else {
+        calls.link = [error](const char *, const char *) {
+            errno = error;
+            return -1;
+        };
+    }
+    records.setFileCalls(calls);
+    const NewRecord entry{0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")};
+    const SaveOutcome outcome = records.sov_record(entry);
+    QCOMPARE(outcome.failure, failure);
+    const QString message = saveFailureMessage(outcome);
+    QVERIFY2(message.contains(recordsPath()) && message.contains(cause), qPrintable(message));
+    QVERIFY2(message.contains(u"n'ont pas changé"), qPrintable(message));
+    QCOMPARE(fileContent(recordsPath()), old);
+    QCOMPARE(everythingIn(m_dir->path()), QStringList{u"UbrinDta"_qs});
+    QCOMPARE(describeRanks(records.table()), before);
+
+    // Once the cause is gone, the same save goes through, once.
+    records.setFileCalls(FileCalls::system());
+    const SaveOutcome retried = records.sov_record(entry);
+    QVERIFY(retried.ok());
+    QCOMPARE(retried.keptAside.isEmpty(), !damaged);
+    QCOMPARE(shownNamesOf(records.table()).count(u"Zoé"_qs), 1);
+}
+
+void TestRecordsFile::folderSyncFailureIsToldAfterTheSave()
+{
+    RecordsFile records(recordsPath());
+    records.load_Record();
+    FileCalls calls = FileCalls::system();
+    calls.fsyncFolder = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    records.setFileCalls(calls);
+    // The new file has its name by then: the save stands, and the user hears of the disk.
+    const SaveOutcome outcome =
+        records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+    QVERIFY(outcome.ok());
+    QVERIFY(plainContentOf(recordsPath()).startsWith("\"Zo\xE9\",0.5,"));
+    const QString notice = saveNoticeMessage(outcome);
+    QVERIFY2(notice.contains(m_dir->path()) && notice.contains(u"erreur d'entrée-sortie"),
+             qPrintable(notice));
+}
+
+void TestRecordsFile::protectedFilesNameTheirCause_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<SaveOutcome::Failure>("failure");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("notSaid");
+
+    QTest::newRow("read-only file in a writable folder")
+        << false << true << SaveOutcome::Failure::ReadOnly
+        << QStringList{u"le fichier est protégé en écriture"_qs} << u"impossible de créer"_qs;
+    // Atomic saves only: a file is never rewritten in place, where an interruption would leave
+    // it half old, half new.
+    QTest::newRow("writable file in a read-only folder")
+        << true << false << SaveOutcome::Failure::Create
+        << QStringList{u"impossible de créer un nouveau fichier dans le dossier"_qs,
+                       u"accès refusé"_qs, u"jamais réécrit sur place"_qs}
+        << u"protégé"_qs;
+}
+
+void TestRecordsFile::protectedFilesNameTheirCause()
+{
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, folderWritable);
+    QFETCH(SaveOutcome::Failure, failure);
+    QFETCH(QStringList, said);
+    QFETCH(QString, notSaid);
+
+    const QString path = recordsPath();
+    QVERIFY(writeFileContent(path, crypt_decrypt(fiveLines)));
+    const QByteArray before = fileContent(path);
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    if (runsAsRoot()) {
+        // The child runs as nobody, who may write only what it owns.
+        QCOMPARE(chmod(file.constData(), 0644), 0);
+        QCOMPARE(chmod(folder.constData(), 0755), 0);
+        QVERIFY(!fileWritable || chown(file.constData(), 65534, 65534) == 0);
+        QVERIFY(!folderWritable || chown(folder.constData(), 65534, 65534) == 0);
+    } else {
+        QCOMPARE(chmod(file.constData(), fileWritable ? 0644 : 0444), 0);
+        QCOMPARE(chmod(folder.constData(), folderWritable ? 0755 : 0555), 0);
+    }
+
+    const int code = runInChild(
+        [&] {
+            RecordsFile records(path);
+            if (records.load_Record() != RecordsFile::LoadResult::Read) {
+                return 1;
+            }
+            const SaveOutcome outcome =
+                records.sov_record({0.5, QStringLiteral("Zoé"), today, QStringLiteral("Rapide")});
+            const QString message = saveFailureMessage(outcome);
+            std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+            if (outcome.failure != failure) {
+                return 2;
+            }
+            for (const QString &words : said) {
+                if (!message.contains(words)) {
+                    return 3;
+                }
+            }
+            return message.contains(notSaid) || !message.contains(path) ? 4 : 0;
+        },
+        true);
+    QCOMPARE(chmod(folder.constData(), 0755), 0);
+    QCOMPARE(code, 0);
+    QCOMPARE(fileContent(path), before);
+    QCOMPARE(everythingIn(m_dir->path()), QStringList{u"UbrinDta"_qs});
 }
 
 QTEST_MAIN(TestRecordsFile)

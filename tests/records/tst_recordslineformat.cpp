@@ -20,6 +20,8 @@ private slots:
     void readsTwentyFields_data();
     void readsTwentyFields();
     void roundTripsEveryKindOfCell();
+    void wellFormedOnlyAsASaveWritesIt_data();
+    void wellFormedOnlyAsASaveWritesIt();
 };
 
 namespace {
@@ -203,6 +205,15 @@ void TestRecordsLineFormat::readsTwentyFields_data()
         << QByteArray("\"A\",nan,,\r\n\"B\",1e999,,\r\n") << 6
         << QStringList{QStringLiteral("t:A n:5 - -"), QStringLiteral("t:B n:5 - -"), oldRank(),
                        oldRank(), oldRank()};
+    // No save writes a time below a microsecond: such a time would keep every reaction out.
+    for (const char *time : {"-1", "0", "-0", "1e-9", "0.0000009"}) {
+        QTest::addRow("a time of %s loads as the default time", time)
+            << five.left(five.lastIndexOf(".5e1")) + time + ",,\"Rapide\"\r\n"
+            << 19 << fiveRanks.mid(0, 4) + QStringList{QStringLiteral("t:E n:5 - t:Rapide")};
+    }
+    QTest::newRow("a time of one microsecond is kept")
+        << five.left(five.lastIndexOf(".5e1")) + "1e-6,,\"Rapide\"\r\n"
+        << 20 << fiveRanks.mid(0, 4) + QStringList{QStringLiteral("t:E n:1e-06 - t:Rapide")};
     QTest::newRow("an empty time at rank 5 loads as the default time")
         << five.left(five.lastIndexOf(".5e1")) + ",,\"Rapide\"\r\n"
         << 19 << fiveRanks.mid(0, 4) + QStringList{QStringLiteral("t:E n:5 - t:Rapide")};
@@ -230,7 +241,7 @@ void TestRecordsLineFormat::readsTwentyFields()
 
 void TestRecordsLineFormat::roundTripsEveryKindOfCell()
 {
-    const QList<double> times = {1.0 / 3.0, 0.1 + 0.2, 1e-7, 4.999999999999999, 0.0};
+    const QList<double> times = {1.0 / 3.0, 0.1 + 0.2, 1.5e-6, 4.999999999999999, 1e-6};
     RecordTable written;
     for (int r = 1; r <= RecordTable::rankCount; ++r) {
         RecordRank &rank = written.rank(r);
@@ -253,6 +264,39 @@ void TestRecordsLineFormat::roundTripsEveryKindOfCell()
         QCOMPARE(read.rank(r).date, written.rank(r).date);
         QCOMPARE(read.rank(r).mode, written.rank(r).mode);
     }
+}
+
+void TestRecordsLineFormat::wellFormedOnlyAsASaveWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("wellFormed");
+
+    const QByteArray line = "\"A\",1.5,#2003-10-09#,\"Rapide\"\r\n";
+    const QByteArray defaults = QByteArray("\"...\",5,\"\",\r\n").repeated(4);
+    QTest::newRow("as a save writes it") << line + defaults << true;
+    QTest::newRow("empty cells, a number as name") << "5,1e-06,,\r\n" + defaults << true;
+    QTest::newRow("a sixth line") << line + defaults + "\"F\",6,,\r\n" << false;
+    QTest::newRow("anything after the fifth line") << line + defaults + " " << false;
+    QTest::newRow("no line end after the fifth line") << line + defaults.chopped(2) << false;
+    QTest::newRow("LF alone") << line.chopped(2) + "\n" + defaults << false;
+    QTest::newRow("CR alone") << line.chopped(2) + "\r" + defaults << false;
+    QTest::newRow("a blank before a field") << "\"A\", 1.5,,\r\n" + defaults << false;
+    QTest::newRow("a blank after a field") << "\"A\",1.5 ,,\r\n" + defaults << false;
+    QTest::newRow("three fields in a line") << "\"A\",1.5,\r\n,\"x\",1,,\r\n" + defaults << false;
+    QTest::newRow("a field that cannot be read") << "A,1.5,,\r\n" + defaults << false;
+    QTest::newRow("a time of zero") << "\"A\",0,,\r\n" + defaults << false;
+    QTest::newRow("a text as time") << "\"A\",\"1\",,\r\n" + defaults << false;
+    QTest::newRow("four lines") << defaults << false;
+}
+
+void TestRecordsLineFormat::wellFormedOnlyAsASaveWritesIt()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, wellFormed);
+    RecordTable table = previousTable();
+    QCOMPARE(readRecordFields(plain, table).wellFormed, wellFormed);
+    // Whatever a save writes is well formed.
+    QVERIFY(readRecordFields(formatRecordLines(table), table).wellFormed);
 }
 
 QTEST_MAIN(TestRecordsLineFormat)

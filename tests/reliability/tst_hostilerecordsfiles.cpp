@@ -247,8 +247,8 @@ void TestHostileRecordsFiles::timesNoReactionCouldTakeAreShownWhole_data()
         << QByteArray("1e20") << u"100000000000000000000.000"_qs;
     QTest::newRow("2^100, every digit")
         << QByteArray("1.2676506002282294e30") << u"1267650600228229401496703205376.000"_qs;
-    QTest::newRow("negative") << QByteArray("-2.5") << u"-2.500"_qs;
-    QTest::newRow("below a thousandth") << QByteArray("4.9e-324") << u"0.000"_qs;
+    QTest::newRow("just above a microsecond")
+        << QByteArray("1.0000000000000002e-06") << u"0.000"_qs;
 }
 
 void TestHostileRecordsFiles::timesNoReactionCouldTakeAreShownWhole()

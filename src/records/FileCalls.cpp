@@ -1,0 +1,23 @@
+#include "FileCalls.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ubrin {
+
+FileCalls FileCalls::system()
+{
+    return FileCalls{
+        .open = [](const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        .write = [](int fd, const void *data, size_t size) { return ::write(fd, data, size); },
+        .fdatasync = [](int fd) { return ::fdatasync(fd); },
+        .fsyncFolder = [](int fd) { return ::fsync(fd); },
+        .close = [](int fd) { return ::close(fd); },
+        .rename = [](const char *from, const char *to) { return std::rename(from, to); },
+        .link = [](const char *existing, const char *newName) { return ::link(existing, newName); },
+    };
+}
+
+} // namespace ubrin

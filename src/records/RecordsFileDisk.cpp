@@ -1,0 +1,475 @@
+#include "RecordsFileDisk.h"
+
+#include "RecordsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ubrin {
+
+namespace {
+
+/// The system's error in the user's language: the C library speaks English here.
+QString frenchError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("accès refusé");
+    case EROFS:
+        return QStringLiteral("le disque est en lecture seule");
+    case ENOSPC:
+        return QStringLiteral("disque plein");
+    case EDQUOT:
+        return QStringLiteral("quota du disque dépassé");
+    case EFBIG:
+        return QStringLiteral("fichier trop grand pour ce système");
+    case EIO:
+        return QStringLiteral("erreur d'entrée-sortie du disque");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("le dossier n'existe pas");
+    case ENAMETOOLONG:
+        return QStringLiteral("nom de fichier trop long");
+    case ELOOP:
+        return QStringLiteral("trop de liens symboliques");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("fichier occupé");
+    case EISDIR:
+        return QStringLiteral("un dossier porte ce nom");
+    case EMLINK:
+        return QStringLiteral("trop de liens vers ce fichier");
+    case 0:
+        return QStringLiteral("l'écriture s'est arrêtée avant la fin");
+    default:
+        return u"erreur système " + QString::number(error) + u" (" +
+               QString::fromLocal8Bit(std::strerror(error)) + u')';
+    }
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+/// The folder that holds path, and path's own name in it.
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(encoded(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return st;
+}
+
+/// Whether head reads as a records file that a save of ours wrote, scrambled.
+bool holdsRecords(const RecordsFileHead &head)
+{
+    RecordTable scratch;
+    return head.state == RecordsFileHead::State::Read &&
+           readRecordsFileBytes(head.bytes, head.whole, scratch).form == RecordsForm::Scrambled;
+}
+
+/// A new file of our own beside target, opened for writing, with the old file's permissions
+/// when there is one; -1 with errno set when the folder takes no new file.
+int createNewFile(const QString &target, std::optional<mode_t> mode, const FileCalls &calls,
+                  QString &newPath)
+{
+    const QString folder = folderOf(target);
+    // The process id keeps apart the names of copies forked from one another, whose random
+    // numbers run alike; a killed save's leftover then never stands in a later save's way.
+    const QString base = QFileInfo(target).fileName() + u'.' + QString::number(::getpid()) + u'-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        newPath = QDir(folder).filePath(
+            base + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int fd = calls.open(encoded(newPath).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            if (mode) {
+                ::fchmod(fd, *mode);
+            }
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/// Writes every byte; false with errno set (0 when the system wrote nothing and said nothing).
+bool writeAll(int fd, QByteArrayView bytes, const FileCalls &calls)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = calls.write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = 0;
+            }
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+/// A copy of the file at path (or of the link itself) under a new name, for file systems
+/// without hard links; -1 with errno EEXIST when name is taken.
+int copyAside(const QString &path, const QString &name)
+{
+    const QByteArray from = encoded(path);
+    const QByteArray to = encoded(name);
+    struct stat st = {};
+    if (::lstat(from.constData(), &st) != 0) {
+        return -1;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray raw(4096, '\0');
+        const ssize_t size = ::readlink(from.constData(), raw.data(), size_t(raw.size()));
+        if (size < 0) {
+            return -1;
+        }
+        raw.truncate(size);
+        return ::symlink(raw.constData(), to.constData());
+    }
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) {
+        return -1;
+    }
+    const int out =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return -1;
+    }
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    const FileCalls system = FileCalls::system();
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(out, QByteArrayView(chunk.constData(), n), system)) {
+            ok = false;
+            break;
+        }
+    }
+    const int error = errno;
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(to.constData());
+        errno = error != 0 ? error : EIO;
+        return -1;
+    }
+    return 0;
+}
+
+/// Keeps the file at path (a link: the link itself) under the first free name of path +
+/// ".illisible", ".illisible.1"...: a second name for it where the file system allows, or a copy.
+/// Never replaces anything. The name taken, or empty with errno set.
+QString keepAside(const QString &path, const FileCalls &calls)
+{
+    const QByteArray from = encoded(path);
+    for (int n = 0; n < 1000; ++n) {
+        const QString name =
+            path + u".illisible" + (n == 0 ? QString() : u'.' + QString::number(n));
+        if (calls.link(from.constData(), encoded(name).constData()) == 0) {
+            return name;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // No hard links here (or not for a file of another owner): copy.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV ||
+            errno == ENOSYS) {
+            if (copyAside(path, name) == 0) {
+                return name;
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+        }
+        return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+/// Brings the folder's entries to the disk; the French cause when the system refused.
+QString syncFolder(const QString &folder, const FileCalls &calls)
+{
+    const int fd = calls.open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return frenchError(errno);
+    }
+    const int synced = calls.fsyncFolder(fd);
+    const int error = errno;
+    calls.close(fd);
+    // Some file systems cannot sync a folder and say so: nothing is lost there.
+    if (synced != 0 && error != EINVAL && error != EROFS) {
+        return frenchError(error);
+    }
+    return {};
+}
+
+} // namespace
+
+RecordsFileHead readRecordsFileHead(const QString &path)
+{
+    RecordsFileHead head;
+    const QByteArray name = encoded(path);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0) {
+        head.state =
+            errno == ENOENT ? RecordsFileHead::State::Missing : RecordsFileHead::State::Unreadable;
+        return head;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        head.isLink = true;
+        QByteArray raw(4096, '\0');
+        const ssize_t size = ::readlink(name.constData(), raw.data(), size_t(raw.size()));
+        head.linkTarget = size >= 0 ? QFile::decodeName(raw.left(size)) : QString();
+        if (::stat(name.constData(), &st) != 0) {
+            head.state = errno == ENOENT || errno == ENOTDIR || errno == ELOOP
+                             ? RecordsFileHead::State::DanglingLink
+                             : RecordsFileHead::State::Unreadable;
+            return head;
+        }
+    }
+    // A directory, a pipe or a device is not a records file, and a pipe would block the open.
+    if (!S_ISREG(st.st_mode)) {
+        head.state = RecordsFileHead::State::NotAFile;
+        return head;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        head.state = RecordsFileHead::State::Unreadable;
+        return head;
+    }
+    head.bytes = file.read(maxRecordsFileRead + 1);
+    if (file.error() != QFileDevice::NoError) {
+        head.bytes.clear();
+        head.state = RecordsFileHead::State::Unreadable;
+        return head;
+    }
+    head.whole = head.bytes.size() <= maxRecordsFileRead;
+    head.bytes.truncate(maxRecordsFileRead);
+    head.state = RecordsFileHead::State::Read;
+    return head;
+}
+
+SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes,
+                                       const FileCalls &calls)
+{
+    SaveOutcome outcome;
+    outcome.filePath = QFileInfo(path).absoluteFilePath();
+    const auto fail = [&outcome](SaveOutcome::Failure failure, QString detail) {
+        outcome.failure = failure;
+        outcome.detail = std::move(detail);
+        return outcome;
+    };
+
+    // What is there now decides where the new file goes and whether the old one is kept.
+    const RecordsFileHead head = readRecordsFileHead(path);
+    QString target = outcome.filePath;
+    bool keep = false;
+    switch (head.state) {
+    case RecordsFileHead::State::Missing:
+        break;
+    case RecordsFileHead::State::DanglingLink:
+        return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
+    case RecordsFileHead::State::NotAFile:
+        return fail(SaveOutcome::Failure::NotAFile, {});
+    case RecordsFileHead::State::Unreadable:
+        return fail(SaveOutcome::Failure::Unreadable, {});
+    case RecordsFileHead::State::Read:
+        if (holdsRecords(head)) {
+            // A link to a records file kept elsewhere: that file is the one replaced.
+            if (head.isLink) {
+                target = QFileInfo(path).canonicalFilePath();
+                if (target.isEmpty()) {
+                    // Gone since it was read.
+                    return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
+                }
+                outcome.filePath = target;
+            }
+        } else {
+            // A link to anything else is replaced itself, its target left alone. An empty
+            // file holds nothing to keep.
+            keep = head.isLink || !head.bytes.isEmpty();
+        }
+        break;
+    }
+
+    // When a link to something else is replaced, what it points to is no concern of the save.
+    const bool replacesTheLink = keep && head.isLink;
+    const std::optional<struct stat> old = replacesTheLink ? std::nullopt : statOf(target);
+    const bool oldIsWritable = old && ::access(encoded(target).constData(), W_OK) == 0;
+    const int notWritable = errno;
+
+    QString newPath;
+    const int fd = createNewFile(
+        target, old ? std::optional<mode_t>(old->st_mode & 07777) : std::nullopt, calls, newPath);
+    if (fd < 0) {
+        QString detail = frenchError(errno);
+        if (oldIsWritable) {
+            detail += QStringLiteral(" ; le fichier lui-même est modifiable, mais il n'est "
+                                     "jamais réécrit sur place, pour qu'une interruption ne "
+                                     "puisse pas l'abîmer : le dossier doit accepter un "
+                                     "nouveau fichier");
+        }
+        return fail(SaveOutcome::Failure::Create, detail);
+    }
+    const QByteArray newName = encoded(newPath);
+    const auto abandon = [&](SaveOutcome::Failure failure, int error, bool open) {
+        if (open) {
+            calls.close(fd);
+        }
+        ::unlink(newName.constData());
+        return fail(failure, frenchError(error));
+    };
+    if (old && !oldIsWritable) {
+        return abandon(SaveOutcome::Failure::ReadOnly, notWritable, true);
+    }
+    if (!writeAll(fd, bytes, calls)) {
+        return abandon(SaveOutcome::Failure::Write, errno, true);
+    }
+    // The rename must never go ahead with bytes that may not be on the disk.
+    if (calls.fdatasync(fd) != 0) {
+        return abandon(SaveOutcome::Failure::Sync, errno, true);
+    }
+    if (calls.close(fd) != 0) {
+        return abandon(SaveOutcome::Failure::Write, errno, false);
+    }
+
+    if (keep) {
+        outcome.keptAside = keepAside(outcome.filePath, calls);
+        if (outcome.keptAside.isEmpty()) {
+            return abandon(SaveOutcome::Failure::KeepAside, errno, false);
+        }
+        if (head.isLink) {
+            outcome.keptLinkTarget = head.linkTarget;
+        }
+    }
+    if (calls.rename(newName.constData(), encoded(target).constData()) != 0) {
+        const int error = errno;
+        // The old file is still in its place: the name given to it a moment ago goes again.
+        if (!outcome.keptAside.isEmpty()) {
+            ::unlink(encoded(outcome.keptAside).constData());
+            outcome.keptAside.clear();
+            outcome.keptLinkTarget.clear();
+        }
+        return abandon(SaveOutcome::Failure::Replace, error, false);
+    }
+    outcome.folderNotSynced = syncFolder(folderOf(target), calls);
+    return outcome;
+}
+
+QString saveFailureMessage(const SaveOutcome &outcome)
+{
+    QString reason;
+    switch (outcome.failure) {
+    case SaveOutcome::Failure::None:
+        return {};
+    case SaveOutcome::Failure::Create:
+        reason = u"impossible de créer un nouveau fichier dans le dossier « " +
+                 folderOf(outcome.filePath) + u" »";
+        break;
+    case SaveOutcome::Failure::Write:
+        reason = QStringLiteral("l'écriture est restée incomplète");
+        break;
+    case SaveOutcome::Failure::Sync:
+        reason = QStringLiteral("le système n'a pas pu confirmer que les données ont atteint le "
+                                "disque");
+        break;
+    case SaveOutcome::Failure::Replace:
+        reason = QStringLiteral("impossible de remplacer l'ancien fichier");
+        break;
+    case SaveOutcome::Failure::ReadOnly:
+        reason = QStringLiteral("le fichier est protégé en écriture");
+        break;
+    case SaveOutcome::Failure::Unreadable:
+        reason = QStringLiteral("le fichier existant ne peut pas être lu, il n'est donc pas "
+                                "remplacé");
+        break;
+    case SaveOutcome::Failure::NotAFile:
+        reason = QStringLiteral("un dossier, un tube ou un périphérique porte ce nom, ce n'est "
+                                "pas un fichier");
+        break;
+    case SaveOutcome::Failure::DanglingLink:
+        reason = u"c'est un lien vers « " + outcome.detail +
+                 u" », qui n'existe pas (un disque débranché ?), et un lien n'est jamais suivi "
+                 u"pour créer un fichier";
+        break;
+    case SaveOutcome::Failure::KeepAside:
+        reason = QStringLiteral("l'ancien fichier ne se lit pas comme un fichier de records et "
+                                "aucune copie n'a pu en être gardée, il n'est donc pas remplacé");
+        break;
+    }
+    const bool detailSaid = outcome.failure == SaveOutcome::Failure::DanglingLink;
+    const QString detail =
+        detailSaid || outcome.detail.isEmpty() ? QString() : u" (" + outcome.detail + u')';
+    return u"Le record n'a pas pu être enregistré dans le fichier « " + outcome.filePath +
+           u" » : " + reason + detail + u".\nLes records déjà enregistrés n'ont pas changé. " +
+           u"Corrigez le problème puis appuyez de nouveau sur OK, ou fermez cette fenêtre pour " +
+           u"abandonner ce record.";
+}
+
+QString saveNoticeMessage(const SaveOutcome &outcome)
+{
+    QStringList parts;
+    if (!outcome.keptAside.isEmpty()) {
+        if (!outcome.keptLinkTarget.isEmpty()) {
+            parts << u"« " + outcome.filePath + u" » était un lien vers « " +
+                         outcome.keptLinkTarget +
+                         u" », qui ne se lit pas comme un fichier de records : ce lien est gardé "
+                         u"sous « " +
+                         outcome.keptAside + u" », et « " + outcome.keptLinkTarget +
+                         u" » n'a pas été modifié.";
+        } else {
+            parts << u"Le fichier « " + outcome.filePath +
+                         u" » ne se lisait pas comme un fichier de records : son contenu est "
+                         u"gardé tel quel dans « " +
+                         outcome.keptAside + u" ».";
+        }
+    }
+    if (!outcome.folderNotSynced.isEmpty()) {
+        parts << u"Le record est enregistré, mais le système n'a pas pu confirmer que le dossier "
+                 u"« " +
+                     folderOf(outcome.filePath) + u" » a atteint le disque (" +
+                     outcome.folderNotSynced + u").";
+    }
+    return parts.join(u'\n');
+}
+
+} // namespace ubrin
