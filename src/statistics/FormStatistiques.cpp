@@ -37,7 +37,6 @@ namespace {
 const QString caption = QStringLiteral("Statistiques : Ubrin Test");
 constexpr int dayCount = 90;
 constexpr int chartHeight = 220;
-constexpr int smallestChartHeight = 160;
 // What the window manager adds around the client, before it has said: a title bar and borders.
 constexpr QSize frameAllowance(16, 48);
 
@@ -201,7 +200,8 @@ void FormStatistiques::buildCharts(QWidget *content)
         chartView->setObjectName(name);
         chartView->setAccessibleName(spoken);
         chartView->setRenderHint(QPainter::Antialiasing);
-        chartView->setMinimumHeight(smallestChartHeight);
+        // Its full height even on a small screen: the scroll area takes what does not fit.
+        chartView->setMinimumHeight(chartHeight);
         chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         // Reached with Tab, so that a screen reader says the figures it draws.
         chartView->setFocusPolicy(Qt::StrongFocus);
@@ -256,9 +256,14 @@ void FormStatistiques::buildButtons()
 void FormStatistiques::fitToScreen()
 {
     QWidget *content = m_scroll->widget();
-    // The content at its full size, the charts at the height they are drawn best at.
-    QSize inner = content->sizeHint();
-    inner.rheight() += 2 * std::max(0, chartHeight - m_histogram->sizeHint().height());
+    // Before the first show the layouts still hold the hints of the empty labels.
+    m_grid->invalidate();
+    for (QWidget *child : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->updateGeometry();
+    }
+    content->layout()->invalidate();
+    layout()->invalidate();
+    const QSize inner = content->sizeHint();
     const QMargins margins = layout()->contentsMargins();
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     // The choice above and the buttons below the scrolled part, as the layout asks for them.
