@@ -338,7 +338,10 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
     }
-    if (!text.starts_with("when,")) {
+    // A header begins with the name of a column, never with a date.
+    const std::size_t firstEnd = std::min(text.find(','), text.size());
+    if (std::find(columnNames.begin(), columnNames.end(), text.substr(0, firstEnd)) ==
+        columnNames.end()) {
         return std::nullopt;
     }
     Fields fields;
@@ -358,6 +361,9 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
     if (columns.at[Session] < 0 && count == Session &&
         std::equal(columns.at.begin(), columns.at.begin() + Session, Columns().at.begin())) {
         columns.at[Session] = Session;
+    }
+    if (columns.at[When] < 0) {
+        return std::nullopt;
     }
     columns.required = 0;
     for (std::size_t f = 0; f < Count; ++f) {

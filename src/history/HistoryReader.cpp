@@ -337,7 +337,9 @@ History readHistory(const QString &path, qsizetype maxLines)
             linesAfter = lines;
             to = from;
         }
-        stretches.push_back({span.start, to, span.lines - linesAfter});
+        // The first line is the header, read already: the first stretch begins after it.
+        stretches.push_back(
+            {std::max(span.start, std::min(headerEnd, to)), to, span.lines - linesAfter});
         std::reverse(stretches.begin(), stretches.end());
     }
 

@@ -149,9 +149,12 @@ QString periodName(PeriodChoice period, const History &history, const QLocale &l
 
 QString truncatedNote()
 {
-    // Plain spaces between the thousands, as the rest of the texts write them.
-    return QStringLiteral("Seuls les %1 derniers essais sont lus.")
-        .arg(QLocale::c().toString(qlonglong(maxHistoryLines)).replace(u',', u' '));
+    // Plain spaces between the thousands, whatever the locale.
+    QString number = QString::number(maxHistoryLines);
+    for (qsizetype at = number.size() - 3; at > 0; at -= 3) {
+        number.insert(at, u' ');
+    }
+    return QStringLiteral("Seuls les %1 derniers essais sont lus.").arg(number);
 }
 
 QList<FigureLine> figureLines(const Figures &f, const QLocale &locale)

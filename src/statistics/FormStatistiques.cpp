@@ -37,6 +37,8 @@ namespace {
 const QString caption = QStringLiteral("Statistiques : Ubrin Test");
 constexpr int dayCount = 90;
 constexpr int chartHeight = 220;
+// The charts' axes need this much to show their last labels whole.
+constexpr int narrowest = 600;
 // What the window manager adds around the client, before it has said: a title bar and borders.
 constexpr QSize frameAllowance(16, 48);
 
@@ -268,8 +270,8 @@ void FormStatistiques::fitToScreen()
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     // The choice above and the buttons below the scrolled part, as the layout asks for them.
     const int around = layout()->sizeHint().height() - m_scroll->sizeHint().height();
-    QSize wanted(std::max(inner.width() + margins.left() + margins.right() + scrollBar,
-                          layout()->sizeHint().width()),
+    QSize wanted(std::max({inner.width() + margins.left() + margins.right() + scrollBar,
+                           layout()->sizeHint().width(), narrowest}),
                  inner.height() + around);
     const QScreen *screen = m_mainWindow ? m_mainWindow->screen() : this->screen();
     if (!screen) {
