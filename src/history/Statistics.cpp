@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace ubrin::history {
 
@@ -139,9 +140,15 @@ public:
         f.p10 = p10;
         f.median = median;
         f.p90 = p90;
-        // A tenth of the reactions, rounded down, and at least one.
-        const auto tenth = std::max<std::size_t>(1, delays.size() / 10);
+        // A tenth of the reactions, rounded down, and at least one. The ranks of p10 and p90
+        // are in place already, everything below and above them on its side: the tenths are
+        // selected among those only (and not at all when the ranks are where they end).
+        const std::size_t count = delays.size();
+        const auto tenth = std::max<std::size_t>(1, count / 10);
         f.tenthCount = static_cast<qsizetype>(tenth);
+        const auto rankOf = [count](double p) {
+            return static_cast<std::size_t>(std::floor(p * static_cast<double>(count - 1)));
+        };
         const auto speedOf = [](auto from, auto to) {
             double total = 0.0;
             for (auto it = from; it != to; ++it) {
@@ -149,11 +156,18 @@ public:
             }
             return total / static_cast<double>(to - from);
         };
-        const auto cut = delays.begin() + static_cast<std::ptrdiff_t>(tenth);
-        std::nth_element(delays.begin(), cut - 1, delays.end());
-        f.fastestTenth = speedOf(delays.begin(), cut);
+        const auto begin = delays.begin();
+        const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
+        const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
+        if (cut - 1 != p10At) {
+            std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
+        }
+        f.fastestTenth = speedOf(begin, cut);
+        const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
         const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
-        std::nth_element(delays.begin(), slowCut, delays.end());
+        if (slowCut - 1 != p90At) {
+            std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
+        }
         f.slowestTenth = speedOf(slowCut, delays.end());
         return f;
     }
@@ -191,8 +205,16 @@ std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> a
         }
     }
     std::array<Figures, 1 + ranges.size()> result;
-    for (std::size_t i = 0; i < builders.size(); ++i) {
-        result[i] = builders[i].finish();
+    // Each group's ranks are selected apart: on a long history, side by side.
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < builders.size(); ++i) {
+        others.push_back(std::async(attempts.size() > 100'000 ? std::launch::async
+                                                               : std::launch::deferred,
+                                    [&, i] { result[i] = builders[i].finish(); }));
+    }
+    result[0] = builders[0].finish();
+    for (std::future<void> &other : others) {
+        other.get();
     }
     return result;
 }

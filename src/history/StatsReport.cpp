@@ -17,16 +17,20 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     const bool session = period.period == Period::Session;
     const std::span<const Attempt> chosen = session ? sessionAttempts : history.attempts;
     const Selection selection = session ? Selection() : selectionOf(period, today);
-    // Every attempt's figures take the longest: the rest is worked out beside them.
-    auto rest = std::async(
-        history.attempts.size() > 100'000 ? std::launch::async : std::launch::deferred, [&] {
-            report.byRange = figuresByRange(chosen, selection);
-            report.histogram = histogramOf(chosen, 10.0, 1000.0, selection);
-            report.days = dailyMedians(history.attempts, today);
-        });
-    report.all = figuresOf(history.attempts);
+    // Each group's figures take the longest: the rest is worked out beside them.
+    const auto policy =
+        history.attempts.size() > 100'000 ? std::launch::async : std::launch::deferred;
+    auto charts = std::async(policy, [&] {
+        report.histogram = histogramOf(chosen, 10.0, 1000.0, selection);
+        report.days = dailyMedians(history.attempts, today);
+    });
+    const bool everything = period.period == Period::All;
+    auto all = std::async(everything ? std::launch::deferred : policy,
+                          [&] { return figuresOf(history.attempts); });
+    report.byRange = figuresByRange(chosen, selection);
+    report.all = everything ? report.byRange[0] : all.get();
     report.session = figuresOf(sessionAttempts);
-    rest.get();
+    charts.get();
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;
     report.truncated = history.truncated;
