@@ -208,9 +208,9 @@ std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> a
     // Each group's ranks are selected apart: on a long history, side by side.
     std::vector<std::future<void>> others;
     for (std::size_t i = 1; i < builders.size(); ++i) {
-        others.push_back(std::async(attempts.size() > 100'000 ? std::launch::async
-                                                               : std::launch::deferred,
-                                    [&, i] { result[i] = builders[i].finish(); }));
+        others.push_back(
+            std::async(attempts.size() > 100'000 ? std::launch::async : std::launch::deferred,
+                       [&, i] { result[i] = builders[i].finish(); }));
     }
     result[0] = builders[0].finish();
     for (std::future<void> &other : others) {

@@ -4,6 +4,7 @@
 #include "LazyWindow.h"
 #include "MessageBox.h"
 
+#include <QAccessible>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -216,6 +217,70 @@ private slots:
             QFile::remove(chosen);
         }
         QCOMPARE(m_messages.size(), messages);
+    }
+
+    void aDialogAScreenReaderCanRead()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(&main, {.path = m_path, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        for (const char16_t *name : {u"histogramme", u"medianeParJour"}) {
+            auto *chart = window.findChild<QChartView *>(QString::fromUtf16(name));
+            QVERIFY(!chart->accessibleName().isEmpty());
+            QCOMPARE(chart->focusPolicy(), Qt::StrongFocus);
+        }
+        // The figures the charts draw, as text: the 60 ms anticipation, the daily medians.
+        QVERIFY(window.findChild<QChartView *>(QStringLiteral("histogramme"))
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("60 à 70 ms : 1")));
+        QVERIFY(window.findChild<QChartView *>(QStringLiteral("medianeParJour"))
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("médiane 275,3 ms (n = 2), 3 réactions")));
+        // The methods are said in the window.
+        QVERIFY(valueOf(window, u"methodes").contains(QStringLiteral("PERCENTILE.INC")));
+        // Without a session, every attempt; the note says the lines left out, below the rows.
+        QCOMPARE(window.report().period.period, history::Period::All);
+        auto *note = window.findChild<QLabel *>(QStringLiteral("note"));
+        auto *p90 = window.findChild<QLabel *>(QStringLiteral("all_p90"));
+        QVERIFY(note->geometry().top() >= p90->geometry().bottom());
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
+    }
+
+    void setsAsideTheLastAttempt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        Session session(path);
+        session.m_when = noon;
+        session.react(250.0);
+        session.react(900.0);
+        FormStatistiques window(
+            nullptr, {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
+        window.Form_Load();
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1 (50,0 %)"));
+        auto *setAside = window.findChild<QPushButton *>(QStringLiteral("ecarter"));
+        QVERIFY(setAside->isEnabled());
+        setAside->click();
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("0 (0,0 %)"));
+        window.choosePeriod({history::Period::All, 0});
+        QCOMPARE(window.report().all.reactions, 1);
+        QCOMPARE(window.report().setAside, 1);
+        // The file keeps both lines, and the mark after them.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[3].contains(",set_aside,900.000,"));
+        setAside->click();
+        QVERIFY(!setAside->isEnabled());
+        QVERIFY(m_messages.isEmpty());
     }
 
     void noHistoryYet()
