@@ -171,6 +171,9 @@ def scenario_statistics(ctx):
     ctx.display.click_at(g.x + MARGIN + 30, g.y + g.height - MARGIN - BUTTON_ROW // 2)
     dialog = program.wait_other_window(5, EXPORT_DIALOG_TITLE)
     ctx.display.activate(dialog)
+    # Qt's own dialog, in French from Qt's catalogue.
+    time.sleep(0.3)
+    ctx.screenshot("export-dialog")
     target = os.path.join(ctx.workdir, "essais-exportes.csv")
     ctx.display.key("ctrl+a")
     ctx.display.type_text(target)
