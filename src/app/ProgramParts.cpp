@@ -210,7 +210,10 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Test de réflexes au millième de seconde : appuyez au bip."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's catalogue has no French for its own --help line: said here instead.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Affiche cette aide et quitte."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption stats(
         QStringLiteral("stats"),

@@ -227,8 +227,8 @@ QString figuresText(const QString &title, const Figures &figures, const QLocale 
             continue;
         }
         QString row = QStringLiteral("  ") +
-                      QString(line.label.trimmed() + QStringLiteral(" :")).leftJustified(40) +
-                      u' ' + line.value;
+                      QString(line.label + QStringLiteral(" :")).leftJustified(40) + u' ' +
+                      line.value;
         if (!line.n.isEmpty()) {
             row = row.leftJustified(60) + QStringLiteral(" (n = ") + line.n + u')';
         }
