@@ -44,4 +44,7 @@ struct Attempt
     qint64 localDay() const;
 };
 
+// A million of them are read at once: the session index fits in what was padding.
+static_assert(sizeof(Attempt) <= 40);
+
 } // namespace ubrin::history
