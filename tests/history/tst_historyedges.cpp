@@ -1,5 +1,6 @@
 #include "AttemptLine.h"
 #include "AttemptLog.h"
+#include "FileHelpers.h"
 #include "HistoryExport.h"
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
@@ -20,15 +21,12 @@ namespace {
 
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testing::fileContent(path);
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(testing::writeFileContent(path, bytes));
 }
 
 AttemptEntry entry(qint64 second, double delayMs = 245.25, QByteArray session = {})
