@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <latch>
 #include <thread>
 
 using namespace ubrin;
@@ -236,24 +237,32 @@ private slots:
     void twoWritersLeaveWholeLinesAndOneHeader()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
-        constexpr int perWriter = 400;
-        // Each writer opens the file anew for every line, as two copies of the program do.
-        const auto write = [&](int first) {
-            const AttemptLog log(path);
-            for (int i = 0; i < perWriter; ++i) {
-                QCOMPARE(log.append(entry(first + i)), std::nullopt);
-            }
-        };
-        std::thread other(write, 0);
-        write(10'000);
-        other.join();
-        const QList<QByteArray> lines = readAll(path).split('\n');
-        QCOMPARE(lines.count(QByteArray(headerLine)), 1);
-        QCOMPARE(lines.first(), QByteArray(headerLine));
-        const History h = readHistory(path);
-        QCOMPARE(int(h.attempts.size()), 2 * perWriter);
-        QCOMPARE(h.skippedLines, 0);
+        // Two copies of the program that append their first attempt to a new file at the same
+        // moment: both see it empty unless the check and the write are one step.
+        constexpr int files = 300;
+        int twoHeaders = 0;
+        for (int n = 0; n < files; ++n) {
+            const QString path = dir.filePath(QStringLiteral("attempts-%1.csv").arg(n));
+            std::latch ready(2);
+            std::optional<QString> failures[2];
+            const auto write = [&](int second) {
+                const AttemptLog log(path);
+                ready.arrive_and_wait();
+                failures[second - 1] = log.append(entry(second));
+            };
+            std::thread other(write, 1);
+            write(2);
+            other.join();
+            QCOMPARE(failures[0], std::nullopt);
+            QCOMPARE(failures[1], std::nullopt);
+            const QList<QByteArray> lines = readAll(path).split('\n');
+            twoHeaders += lines.count(QByteArray(headerLine)) != 1 ? 1 : 0;
+            QCOMPARE(lines.first(), QByteArray(headerLine));
+            const History h = readHistory(path);
+            QCOMPARE(int(h.attempts.size()), 2);
+            QCOMPARE(h.skippedLines, 0);
+        }
+        QCOMPARE(twoHeaders, 0);
     }
 
     void anExportLargerThanABlockIsCopiedWhole()
