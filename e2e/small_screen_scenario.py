@@ -4,6 +4,8 @@ screen with its title bar and its buttons, scrolls what does not fit, and closes
 import os
 
 from .desktop import wait_until
+import subprocess
+
 from .history_scenario import HISTORY_IN_DATA_HOME, STATISTICS_TITLE
 from .scenarios import started_program
 
@@ -45,6 +47,29 @@ def write_history(ctx):
         f.write(history_text())
 
 
+def stats_for(ctx, period):
+    """`ubrin-test --stats --periode PERIOD` on a terminal: its status and what it printed."""
+    env = {k: v for k, v in ctx.desktop.env.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+    done = subprocess.run([ctx.args.binary, "--stats", "--periode", period], env=env,
+                          cwd=ctx.workdir, capture_output=True, timeout=20)
+    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+
+
+def check_terminal_periods(ctx):
+    for period, name in (("tout", "Tous les essais"), ("7j", "7 derniers jours"),
+                         ("30j", "30 derniers jours"), ("aujourdhui", "Aujourd'hui")):
+        status, out, err = stats_for(ctx, period)
+        ctx.expect(status == 0 and f"Période : {name}\n" in out,
+                   f"--stats --periode {period}: status {status}, {err or out[:120]!r}")
+    status, out, _ = stats_for(ctx, "tout")
+    for range_name in ("Rapide 12 s", "Réelle 5 min", "Réelle 1 h", "Réelle 6 h"):
+        ctx.expect(f"\n{range_name} : " in out, f"--stats shows no {range_name}")
+    ctx.expect("Lignes illisibles ignorées : 1" in out and "Essais écartés : 1" in out,
+               "--stats says nothing of the unreadable line or of the set-aside attempt")
+    status, _, err = stats_for(ctx, "hier")
+    ctx.expect(status == 2 and "Période inconnue" in err, f"--periode hier: {status}, {err!r}")
+
+
 def find_button(ctx, window, g, left, from_right):
     """The centre of the buttons' row, near its left end or its right end."""
     y = g.y + g.height - 8 - 12
@@ -56,6 +81,7 @@ def on_small_screen(size):
         width, height = ctx.display.screen_size()
         ctx.expect((width, height) == size, f"screen {width}x{height}, not {size}")
         write_history(ctx)
+        check_terminal_periods(ctx)
         program = started_program(ctx)
         program.activate()
         ctx.display.key("alt+s")
