@@ -38,6 +38,9 @@ def wait_until(condition, timeout, interval=0.01, what="condition"):
 
 
 class Desktop:
+    # A scenario may ask for another screen before start().
+    screen = SCREEN
+
     def __init__(self, pulse_script, log_dir):
         self.pulse_script = pulse_script
         self.log_dir = log_dir
@@ -109,7 +112,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         try:
             self.xvfb = self.spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
                  "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
         finally:
             os.close(write_end)

@@ -15,7 +15,8 @@ from .scenarios import (LONGEST_WAIT, NAME, RESPONSE_TIME, SAFE_BEFORE_BEEP, con
 
 STATISTICS_TITLE = "Statistiques : Ubrin Test"
 EXPORT_DIALOG_TITLE = "Exporter l'historique"
-HISTORY_HEADER = ["when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound"]
+HISTORY_HEADER = ["when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound",
+                  "session"]
 # The window's layout: 8-pixel margins, the buttons' row at the bottom.
 MARGIN = 8
 BUTTON_ROW = 24
@@ -101,6 +102,9 @@ def scenario_statistics(ctx):
     attempts = rows[1:]
     outcomes = [row[1] for row in attempts]
     assert outcomes == ["reaction", "reaction", "false_start"], f"history holds {attempts!r}"
+    # One run of the program: one session, named by when it started.
+    sessions = {row[7] for row in attempts}
+    assert len(sessions) == 1 and all(sessions), f"sessions {sessions!r}"
     delays = [float(row[2]) / 1000 for row in attempts[:2]]
     for delay, (low, high) in zip(delays, measured):
         assert low - 0.030 <= delay <= high + 0.030, \
@@ -122,11 +126,16 @@ def scenario_statistics(ctx):
     time.sleep(0.2)
     image = ctx.display.pixels(window)
     ctx.docs_shot("statistics", window)
-    # The two charts sit above the buttons' row, one over the other.
-    charts_top = g.height - MARGIN - BUTTON_ROW - 2 * 226
-    histogram_ink = chart_ink(image, charts_top, 220)
-    daily_ink = chart_ink(image, charts_top + 226, 220)
-    ctx.note(f"chart ink: histogram {histogram_ink} px, daily medians {daily_ink} px")
+    # The histogram under the figures; the daily medians below it, scrolled into view.
+    scrolled = g.height - MARGIN - BUTTON_ROW - g.height // 2
+    histogram_ink = chart_ink(image, g.height // 2, scrolled)
+    ctx.display.move_mouse(g.x + g.width // 2, g.y + g.height // 2)
+    for _ in range(15):
+        ctx.display.click_at(g.x + g.width // 2, g.y + g.height // 2, button=5)
+    time.sleep(0.3)
+    daily_ink = chart_ink(ctx.display.pixels(window), MARGIN + BUTTON_ROW,
+                          g.height - 2 * (MARGIN + BUTTON_ROW))
+    ctx.note(f"chart ink: histogram {histogram_ink} px, then scrolled {daily_ink} px")
     ctx.expect(histogram_ink > 50, "no bars in the histogram")
     ctx.expect(daily_ink > 20, "no point in the daily medians")
 
@@ -141,7 +150,8 @@ def scenario_statistics(ctx):
         for line in text.splitlines():
             name, colon, value = line.strip().partition(" :")
             if colon and name == label:
-                return value.strip()
+                # The n it is taken over follows, in parentheses.
+                return value.split("(n =")[0].strip()
         return None
     ctx.expect(text.startswith("Historique : "), f"--stats printed {text[:80]!r}")
     ctx.expect(figure("Réactions") == "2", f"--stats: Réactions {figure('Réactions')!r}")
@@ -161,6 +171,9 @@ def scenario_statistics(ctx):
     ctx.display.click_at(g.x + MARGIN + 30, g.y + g.height - MARGIN - BUTTON_ROW // 2)
     dialog = program.wait_other_window(5, EXPORT_DIALOG_TITLE)
     ctx.display.activate(dialog)
+    # Qt's own dialog, in French from Qt's catalogue.
+    time.sleep(0.3)
+    ctx.screenshot("export-dialog")
     target = os.path.join(ctx.workdir, "essais-exportes.csv")
     ctx.display.key("ctrl+a")
     ctx.display.type_text(target)

@@ -26,10 +26,16 @@ from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .records_failure_scenario import SCENARIOS as RECORDS_FAILURE_SCENARIOS
 from .scenarios import SCENARIOS as BASIC_SCENARIOS
+from .small_screen_scenario import SCENARIOS as SMALL_SCREEN_SCENARIOS, SCREENS
 from .scenarios import WAYLAND_SCENARIOS
 from .xwin import Display
 
-SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS, **RECORDS_FAILURE_SCENARIOS}
+SCENARIOS = {
+    **BASIC_SCENARIOS,
+    **HISTORY_SCENARIOS,
+    **RECORDS_FAILURE_SCENARIOS,
+    **SMALL_SCREEN_SCENARIOS,
+}
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
@@ -103,6 +109,7 @@ def run(name, args):
     try:
         kind = WaylandDesktop if name in WAYLAND_SCENARIOS else Desktop
         with kind(args.pulse_session, logs) as desktop:
+            desktop.screen = SCREENS.get(name, desktop.screen)
             desktop.start()
             ctx = Context(name, args, desktop)
             SCENARIOS[name](ctx)

@@ -128,7 +128,7 @@ int readAndCompute(const QString &path)
     const double readMs = msSince(start);
     const auto computing = Steady::now();
     const history::StatsReport report =
-        history::reportOf(h, QDateTime::currentMSecsSinceEpoch(), history::localToday());
+        history::reportOf(h, {}, {history::Period::All, 0}, history::localToday());
     const double computeMs = msSince(computing);
     std::printf("{\"read_ms\": %.3f, \"compute_ms\": %.3f, \"attempts\": %zu, \"skipped\": %lld, "
                 "\"peak_more_mb\": %.1f, \"reactions\": %lld}\n",
@@ -166,7 +166,7 @@ int openWindow(int argc, char *argv[], const QString &path)
     QWidget mainWindow;
     const auto start = Steady::now();
     LazyWindow<FormStatistiques> lazy(
-        [&] { return new FormStatistiques(&mainWindow, {.path = path, .sessionStartMs = 0}); });
+        [&] { return new FormStatistiques(&mainWindow, {.path = path}); });
     FormStatistiques &window = lazy.get();
     const double loadedMs = msSince(start);
     PaintWatch watch;

@@ -55,6 +55,8 @@ public:
         QString historyPath = {};
         /// When the program started, in UTC milliseconds; 0 for when the window was built.
         qint64 sessionStartMs = 0;
+        /// Keeps this run's attempts for the statistics window; null for no session.
+        history::HistoryRecorder *history = nullptr;
     };
 
     explicit Form1(const Parts &parts);
@@ -120,8 +122,8 @@ private:
     LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
     LazyWindow<FormStatistiques> m_statistiques{[this] {
-        return new FormStatistiques(
-            this, {.path = m_parts.historyPath, .sessionStartMs = m_parts.sessionStartMs});
+        return new FormStatistiques(this,
+                                    {.path = m_parts.historyPath, .recorder = m_parts.history});
     }};
     WaitRangeOptions m_options;
     std::unique_ptr<ReactionController> m_controller;

@@ -21,8 +21,11 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +98,8 @@ ProgramParts::ProgramParts(ProgramChoices choices)
                 QTimer::singleShot(0, qApp, [message] { tellWhenIdle(message); });
             },
         .next = choices.observer,
+        // Each run names its lines by when it started, so that its attempts can be found again.
+        .session = history::isoWithOffset(QDateTime::fromMSecsSinceEpoch(m_sessionStartMs)),
     });
 }
 
@@ -112,10 +117,25 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .observer = *m_history,
         .historyPath = m_historyPath,
         .sessionStartMs = m_sessionStartMs,
+        .history = m_history.get(),
     };
 }
 
 namespace {
+
+/// Qt's own texts in French (the file dialog, the text boxes' menus, --help's headings), from
+/// the catalogue the system installs; without it they stay as Qt writes them.
+void speakFrench()
+{
+    static QTranslator qtFrench;
+    static const bool loaded =
+        qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Installed in each application object in turn: the terminal's, then the window's.
+    if (loaded) {
+        QCoreApplication::installTranslator(&qtFrench);
+    }
+}
 
 void nameTheProgram()
 {
@@ -124,9 +144,33 @@ void nameTheProgram()
     QCoreApplication::setOrganizationName(QStringLiteral("Ubrin"));
 }
 
+/// The periods --stats knows, by the word given to --periode.
+std::optional<history::PeriodChoice> periodOfWord(const QString &word, const history::History &read)
+{
+    using history::Period;
+    if (word == QLatin1String("tout")) {
+        return history::PeriodChoice{Period::All, 0};
+    }
+    if (word == QLatin1String("aujourdhui") || word == QStringLiteral("aujourd'hui")) {
+        return history::PeriodChoice{Period::Today, 0};
+    }
+    if (word == QLatin1String("7j")) {
+        return history::PeriodChoice{Period::Week, 0};
+    }
+    if (word == QLatin1String("30j")) {
+        return history::PeriodChoice{Period::Month, 0};
+    }
+    if (word == QLatin1String("session")) {
+        // Run from a terminal, the last session is the one the user means.
+        const auto last = static_cast<quint32>(read.sessions.size() - 1);
+        return history::PeriodChoice{Period::EarlierSession, last};
+    }
+    return std::nullopt;
+}
+
 /// --stats: the figures of the history on standard output, 0; or why there are none on the
 /// error output, 1.
-int printStatistics()
+int printStatistics(const QString &periodWord)
 {
     const QString path = history::defaultHistoryPath();
     const QString shown = QDir::toNativeSeparators(path);
@@ -137,6 +181,14 @@ int printStatistics()
                                     .arg(shown, *read.error)));
         return 1;
     }
+    const std::optional<history::PeriodChoice> period = periodOfWord(periodWord, read);
+    if (!period) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("Période inconnue : %1 (tout, aujourdhui, 7j, 30j "
+                                               "ou session).")
+                                    .arg(periodWord)));
+        return 2;
+    }
     if (read.attempts.empty()) {
         const QString why = read.found
                                 ? QStringLiteral("Aucun essai lisible dans l'historique %1.")
@@ -144,9 +196,8 @@ int printStatistics()
         std::fprintf(stderr, "%s\n", qPrintable(why.arg(shown)));
         return 1;
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const history::StatsReport report = history::reportOf(read, now, history::localToday());
-    std::fputs(history::reportText(report, shown, QLocale()).toUtf8().constData(), stdout);
+    const history::StatsReport report = history::reportOf(read, {}, *period, history::localToday());
+    std::fputs(history::reportText(report, read, shown, QLocale()).toUtf8().constData(), stdout);
     return 0;
 }
 
@@ -155,15 +206,25 @@ int printStatistics()
 std::optional<int> answerCommandLine(int argc, char *argv[])
 {
     QCoreApplication core(argc, argv);
+    speakFrench();
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Test de réflexes au millième de seconde : appuyez au bip."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Qt's catalogue has no French for its own --help line: said here instead.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Affiche cette aide et quitte."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption stats(
         QStringLiteral("stats"),
         QStringLiteral("Affiche les statistiques de l'historique des essais et quitte."));
     parser.addOption(stats);
+    const QCommandLineOption period(
+        QStringLiteral("periode"),
+        QStringLiteral("Avec --stats : les essais à prendre, tout (par défaut), aujourdhui, 7j, "
+                       "30j ou session (la dernière)."),
+        QStringLiteral("période"), QStringLiteral("tout"));
+    parser.addOption(period);
     // Unknown options are left alone rather than refused, hence parse() and not process().
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help)) {
@@ -176,7 +237,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         return 0;
     }
     if (parser.isSet(stats)) {
-        return printStatistics();
+        return printStatistics(parser.value(period));
     }
     return std::nullopt;
 }
@@ -196,6 +257,7 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     }
 
     QApplication app(argc, argv);
+    speakFrench();
     // From here, the end of the session ends the program as closing its window does.
     SessionEnd sessionEnd;
     QGuiApplication::setDesktopFileName(

@@ -36,9 +36,15 @@ struct Attempt
     Mode mode = Mode::Rapide;
     /// Index of the output that played the tone in the history's list of names.
     quint16 sound = 0;
+    /// Index of the run of the program that made it in the history's list of sessions; 0 for a
+    /// line written before sessions were kept.
+    quint32 session = 0;
 
     /// The calendar day it was made on, as lived where it was made: days since 1970-01-01.
     qint64 localDay() const;
 };
+
+// A million of them are read at once: the session index fits in what was padding.
+static_assert(sizeof(Attempt) <= 40);
 
 } // namespace ubrin::history

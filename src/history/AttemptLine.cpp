@@ -125,26 +125,29 @@ void appendField(QByteArray &line, QByteArrayView field)
     line.append('"');
 }
 
-constexpr std::size_t columnCount = 7;
+/// The most columns a line is split into: the fields read are among the first ones.
+constexpr std::size_t mostColumns = 32;
+using Fields = std::array<std::string_view, mostColumns>;
+using Scratch = std::array<std::string, mostColumns>;
 
-/// Splits a line into its fields, RFC 4180 style; quoted fields are unquoted into scratch.
-/// False when a quoted field is not closed properly or there are too few fields.
-bool splitFields(std::string_view line, std::array<std::string_view, columnCount> &fields,
-                 std::array<std::string, columnCount> &scratch)
+/// Splits a line into its first fields, RFC 4180 style; quoted fields are unquoted into scratch.
+/// The number of fields (those past mostColumns counted, not kept), or -1 when a quoted field is
+/// not closed properly.
+int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
 {
-
     std::size_t pos = 0;
-    std::size_t count = 0;
+    int count = 0;
     std::string extra;
     for (;;) {
         std::string_view field;
+        const bool kept = static_cast<std::size_t>(count) < mostColumns;
         if (pos < line.size() && line[pos] == '"') {
-            std::string &out = count < columnCount ? scratch[count] : extra;
+            std::string &out = kept ? scratch[static_cast<std::size_t>(count)] : extra;
             out.clear();
             ++pos;
             for (;;) {
                 if (pos >= line.size()) {
-                    return false;
+                    return -1;
                 }
                 if (line[pos] == '"') {
                     if (pos + 1 < line.size() && line[pos + 1] == '"') {
@@ -158,7 +161,7 @@ bool splitFields(std::string_view line, std::array<std::string_view, columnCount
                 out.push_back(line[pos++]);
             }
             if (pos < line.size() && line[pos] != ',') {
-                return false;
+                return -1;
             }
             field = out;
         } else {
@@ -167,9 +170,8 @@ bool splitFields(std::string_view line, std::array<std::string_view, columnCount
             field = line.substr(pos, end - pos);
             pos = end;
         }
-        // Columns added by a later version are ignored.
-        if (count < columnCount) {
-            fields[count] = field;
+        if (kept) {
+            fields[static_cast<std::size_t>(count)] = field;
         }
         ++count;
         if (pos >= line.size()) {
@@ -177,8 +179,16 @@ bool splitFields(std::string_view line, std::array<std::string_view, columnCount
         }
         ++pos; // the comma
     }
-    return count >= columnCount;
+    return count;
 }
+
+/// The names of the columns, in the order this version writes them.
+constexpr std::array<std::string_view, Columns::Count> columnNames{
+    "when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound", "session"};
+
+/// Fields a line cannot be read without; sound and session may be missing.
+constexpr std::array<bool, Columns::Count> requiredField{true, true, true, true,
+                                                         true, true, true, false};
 
 std::optional<Outcome> outcomeOf(std::string_view word)
 {
@@ -260,8 +270,22 @@ QByteArray formatAttemptLine(const AttemptEntry &entry)
     line.append(QByteArray::number(entry.waitS, 'f', 3));
     line.append(',');
     appendField(line, entry.sound.toUtf8());
+    if (!entry.session.isEmpty()) {
+        line.append(',');
+        appendField(line, entry.session);
+    }
     line.append('\n');
     return line;
+}
+
+QByteArray formatSetAsideLine(const AttemptEntry &entry)
+{
+    // The attempt's own line with another outcome word, so that a person reading the file sees
+    // which attempt it sets aside.
+    const QByteArray own = formatAttemptLine(entry);
+    const qsizetype outcomeStart = own.indexOf(',') + 1;
+    const qsizetype outcomeEnd = own.indexOf(',', outcomeStart);
+    return own.left(outcomeStart) + setAsideWord + own.mid(outcomeEnd);
 }
 
 bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
@@ -308,43 +332,117 @@ bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
     return true;
 }
 
-std::optional<Attempt> parseAttemptLine(QByteArrayView line, std::string &sound)
+std::optional<Columns> Columns::fromHeader(QByteArrayView line)
 {
     std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
     }
-    std::array<std::string_view, columnCount> f;
+    // A header begins with the name of a column, never with a date.
+    const std::size_t firstEnd = std::min(text.find(','), text.size());
+    if (std::find(columnNames.begin(), columnNames.end(), text.substr(0, firstEnd)) ==
+        columnNames.end()) {
+        return std::nullopt;
+    }
+    Fields fields;
+    Scratch scratch;
+    const int count = splitFields(text, fields, scratch);
+    Columns columns;
+    columns.at.fill(-1);
+    for (int i = 0; i < std::min(count, int(mostColumns)); ++i) {
+        const auto name =
+            std::find(columnNames.begin(), columnNames.end(), fields[static_cast<std::size_t>(i)]);
+        if (name != columnNames.end() && columns.at[std::size_t(name - columnNames.begin())] < 0) {
+            columns.at[std::size_t(name - columnNames.begin())] = i;
+        }
+    }
+    // The header of a file begun before the session column: the lines appended since write it
+    // where this version does, after the others.
+    if (columns.at[Session] < 0 && count == Session &&
+        std::equal(columns.at.begin(), columns.at.begin() + Session, Columns().at.begin())) {
+        columns.at[Session] = Session;
+    }
+    if (columns.at[When] < 0) {
+        return std::nullopt;
+    }
+    columns.required = 0;
+    for (std::size_t f = 0; f < Count; ++f) {
+        if (requiredField[f]) {
+            // A header without a column every line needs: no line of it can be read.
+            columns.required = std::max(columns.required, columns.at[f] < 0 ? int(mostColumns) + 1
+                                                                            : columns.at[f] + 1);
+        }
+    }
+    return columns;
+}
+
+ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
+                            std::string &session)
+{
+    ParsedLine parsed;
+    std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    Fields all;
     // Kept from line to line: most lines need no unquoting, and none needs a new buffer.
-    thread_local std::array<std::string, columnCount> scratch;
-    if (!splitFields(text, f, scratch)) {
-        return std::nullopt;
+    thread_local Scratch scratch;
+    const int count = splitFields(text, all, scratch);
+    if (count < 0) {
+        return parsed;
     }
-    Attempt a;
-    if (!parseIsoWithOffset(QByteArrayView(f[0].data(), qsizetype(f[0].size())), a.whenMs,
+    const auto field = [&](Columns::Field f) {
+        const int at = columns.at[f];
+        return at >= 0 && at < std::min(count, int(mostColumns)) ? all[std::size_t(at)]
+                                                                 : std::string_view();
+    };
+    Attempt &a = parsed.attempt;
+    const std::string_view when = field(Columns::When);
+    if (!parseIsoWithOffset(QByteArrayView(when.data(), qsizetype(when.size())), a.whenMs,
                             a.offsetS)) {
-        return std::nullopt;
+        return parsed;
     }
-    const auto outcome = outcomeOf(f[1]);
-    const auto mode = modeOf(f[3]);
+    session.assign(field(Columns::Session));
+    if (field(Columns::Outcome) == setAsideWord) {
+        parsed.kind = ParsedLine::Kind::SetAside;
+        return parsed;
+    }
+    if (count < columns.required) {
+        return parsed;
+    }
+    const auto outcome = outcomeOf(field(Columns::Outcome));
+    const auto mode = modeOf(field(Columns::Mode));
     if (!outcome || !mode) {
-        return std::nullopt;
+        return parsed;
     }
     a.outcome = *outcome;
     a.mode = *mode;
+    const std::string_view delay = field(Columns::Delay);
     if (a.outcome == Outcome::Reaction) {
-        if (!parseNumber(f[2], a.delayMs) || a.delayMs < 0.0) {
-            return std::nullopt;
+        // A time no press can take is a damaged line, not a reaction to average.
+        if (!parseNumber(delay, a.delayMs) || a.delayMs <= 0.0 || a.delayMs >= longestDelayMs) {
+            return parsed;
         }
-    } else if (!f[2].empty()) {
+    } else if (!delay.empty()) {
+        return parsed;
+    }
+    if (!parseInt(field(Columns::MaxWait), a.maxWaitS) || a.maxWaitS <= 0 ||
+        !parseNumber(field(Columns::Wait), a.waitS) || a.waitS < 0.0) {
+        return parsed;
+    }
+    sound.assign(field(Columns::Sound));
+    parsed.kind = ParsedLine::Kind::Attempt;
+    return parsed;
+}
+
+std::optional<Attempt> parseAttemptLine(QByteArrayView line, std::string &sound)
+{
+    std::string session;
+    const ParsedLine parsed = parseHistoryLine(line, Columns(), sound, session);
+    if (parsed.kind != ParsedLine::Kind::Attempt) {
         return std::nullopt;
     }
-    if (!parseInt(f[4], a.maxWaitS) || a.maxWaitS <= 0 || !parseNumber(f[5], a.waitS) ||
-        a.waitS < 0.0) {
-        return std::nullopt;
-    }
-    sound.assign(f[6]);
-    return a;
+    return parsed.attempt;
 }
 
 } // namespace ubrin::history

@@ -7,13 +7,44 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <string>
 
 namespace ubrin::history {
 
-/// The first line of the history file.
-inline constexpr char headerLine[] = "when,outcome,delay_ms,mode,max_wait_s,wait_s,sound";
+/// The first line of the history file. Lines written before the session column have seven
+/// fields, and are read as well.
+inline constexpr char headerLine[] = "when,outcome,delay_ms,mode,max_wait_s,wait_s,sound,session";
+
+/// The outcome word of a line that sets aside the attempt of the same time and session: the
+/// file is only ever appended to, and the export keeps both lines.
+inline constexpr char setAsideWord[] = "set_aside";
+
+/// Where each column is in the lines of a file: the header names them, in any order, and a
+/// later version's extra columns are passed over. Without a header, the order written here.
+struct Columns
+{
+    enum Field : quint8
+    {
+        When,
+        Outcome,
+        Delay,
+        Mode,
+        MaxWait,
+        Wait,
+        Sound,
+        Session,
+        Count
+    };
+    /// The position of each field; -1 when the file has no such column.
+    std::array<int, Count> at{0, 1, 2, 3, 4, 5, 6, 7};
+    /// Fields a line must have to be read: one past the last required column.
+    int required = 7;
+
+    /// The columns a header names; nothing when the line is no header.
+    static std::optional<Columns> fromHeader(QByteArrayView line);
+};
 
 /// What the program knows of an attempt when it ends, before it is written.
 struct AttemptEntry
@@ -29,6 +60,8 @@ struct AttemptEntry
     double waitS = 0.0;
     /// The output that played the tone.
     QString sound;
+    /// The run of the program, as the time it started; empty writes no session column.
+    QByteArray session = {};
 };
 
 /// The word of the outcome column: "reaction", "false_start" or "timeout".
@@ -40,8 +73,35 @@ QByteArray isoWithOffset(const QDateTime &when);
 /// One line of the file, UTF-8, fields quoted as RFC 4180 asks, ended by LF.
 QByteArray formatAttemptLine(const AttemptEntry &entry);
 
-/// Reads one line (without its line end). Nothing when the line is not an attempt: too few
-/// fields, an unknown outcome or mode, a bad date or number. The sound column goes to sound.
+/// The line that sets aside the attempt entry was written for.
+QByteArray formatSetAsideLine(const AttemptEntry &entry);
+
+/// The longest delay that is a reaction rather than a mistake: one hour, in milliseconds.
+inline constexpr double longestDelayMs = 3'600'000.0;
+
+/// What one line of the file is.
+struct ParsedLine
+{
+    enum class Kind : quint8
+    {
+        /// Not an attempt: too few fields, an unknown outcome or mode, a bad date or number.
+        Unreadable,
+        Attempt,
+        /// A mark that sets aside the attempt of attempt.whenMs in the same session.
+        SetAside
+    };
+    Kind kind = Kind::Unreadable;
+    ubrin::history::Attempt attempt;
+};
+
+/// Reads one line (without its line end) laid out as columns says; the sound and session
+/// columns go to sound and session.
+ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
+                            std::string &session);
+
+/// Reads one line of the columns as written. Nothing when the line is not an attempt: too few
+/// fields, an unknown outcome or mode, a bad date or number, a delay that is no reaction time
+/// (0 or less, an hour or more). The sound column goes to sound.
 std::optional<Attempt> parseAttemptLine(QByteArrayView line, std::string &sound);
 
 /// Parses "YYYY-MM-DDTHH:MM:SS[.mmm](Z|+HH:MM|-HH:MM)" into UTC milliseconds and the offset.

@@ -1,5 +1,7 @@
 #include "AttemptLog.h"
 
+#include "SystemError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -7,34 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace ubrin::history {
 
 namespace {
-
-/// Why a write failed, in French for the usual reasons; the system's words for the others.
-QString systemError(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("accès refusé");
-    case EROFS:
-        return QStringLiteral("disque en lecture seule");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("disque plein");
-    case EISDIR:
-        return QStringLiteral("c'est un dossier");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("dossier introuvable");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 /// Closes the descriptor on every path out.
 struct Descriptor
@@ -52,6 +33,16 @@ struct Descriptor
 
 std::optional<QString> AttemptLog::append(const AttemptEntry &entry) const
 {
+    return appendLine(formatAttemptLine(entry));
+}
+
+std::optional<QString> AttemptLog::setAside(const AttemptEntry &entry) const
+{
+    return appendLine(formatSetAsideLine(entry));
+}
+
+std::optional<QString> AttemptLog::appendLine(const QByteArray &line) const
+{
     const QByteArray encoded = QFile::encodeName(m_path);
     Descriptor file{::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)};
     if (file.fd < 0 && errno == ENOENT) {
@@ -61,6 +52,12 @@ std::optional<QString> AttemptLog::append(const AttemptEntry &entry) const
     if (file.fd < 0) {
         return systemError(errno);
     }
+    // Another copy of the program may append at the same moment: the check for an empty file
+    // and the write go together, so that there is one header and no line is cut by the other.
+    int locked;
+    do {
+        locked = ::flock(file.fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
     struct stat status
     {
     };
@@ -84,7 +81,7 @@ std::optional<QString> AttemptLog::append(const AttemptEntry &entry) const
             out.append('\n');
         }
     }
-    out.append(formatAttemptLine(entry));
+    out.append(line);
     ssize_t written;
     do {
         written = ::write(file.fd, out.constData(), static_cast<size_t>(out.size()));

@@ -22,7 +22,12 @@ public:
     /// folder if needed. Returns the reason in French when the line could not be written whole.
     std::optional<QString> append(const AttemptEntry &entry) const;
 
+    /// Appends the line that sets aside the attempt entry was written for; the same errors.
+    std::optional<QString> setAside(const AttemptEntry &entry) const;
+
 private:
+    std::optional<QString> appendLine(const QByteArray &line) const;
+
     QString m_path;
 };
 

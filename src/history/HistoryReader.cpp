@@ -1,6 +1,7 @@
 #include "HistoryReader.h"
 
 #include "AttemptLine.h"
+#include "SystemError.h"
 
 #include <QFile>
 
@@ -9,12 +10,17 @@
 #include <string>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ubrin::history {
 
 namespace {
 
 constexpr qint64 blockSize = 1 << 20;
-const QByteArrayView header(headerLine, sizeof(headerLine) - 1);
+const QByteArrayView byteOrderMark("\xef\xbb\xbf");
 // Below this many lines one thread reads faster than several start.
 constexpr qsizetype linesPerThreadAtLeast = 50'000;
 constexpr unsigned mostThreads = 8;
@@ -26,8 +32,15 @@ constexpr qsizetype markEvery = 16'384;
 struct Span
 {
     qint64 start = 0;
+    /// Where reading stops: the end of the file, or the end of the last line when what follows
+    /// it is longer than a line can be.
+    qint64 end = 0;
     qsizetype lines = 0;
     std::vector<qint64> marks;
+    /// Whether the lines before start were left out.
+    bool truncated = false;
+    /// Whether the file ends with an overlong line without its end, left unread.
+    bool overlongTail = false;
 };
 
 /// Finds where the last maxLines lines begin, scanning back from the end. A cut last line
@@ -35,6 +48,7 @@ struct Span
 Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
 {
     Span span;
+    span.end = size;
     QByteArray block;
     qint64 end = size;
     qsizetype seen = 0;
@@ -52,11 +66,16 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
                 break;
             }
             length = static_cast<std::size_t>(static_cast<const char *>(found) - data);
+            if (seen == 0 && size - (begin + static_cast<qint64>(length) + 1) > maxLineBytes) {
+                span.end = begin + static_cast<qint64>(length) + 1;
+                span.overlongTail = true;
+            }
             // The LF that ends the last complete line counts as the first; the window begins
             // right after the (maxLines + 1)-th.
             if (++seen > maxLines) {
                 span.start = begin + static_cast<qint64>(length) + 1;
                 span.lines = maxLines;
+                span.truncated = true;
                 return span;
             }
             if (seen > 1 && (seen - 1) % markEvery == 0) {
@@ -64,6 +83,11 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
             }
         }
         end = begin;
+    }
+    if (seen == 0 && size > maxLineBytes) {
+        // One line and no end at all.
+        span.end = 0;
+        span.overlongTail = true;
     }
     span.lines = seen;
     return span;
@@ -74,30 +98,43 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
 class alignas(64) StretchReader
 {
 public:
-    StretchReader(Attempt *out, qsizetype room) : m_out(out), m_room(room) {}
+    StretchReader(Attempt *out, qsizetype room, const Columns &columns)
+        : m_out(out), m_room(room), m_columns(columns)
+    {
+    }
 
     /// Reads [from, to) of the file at path; the last stretch may end with a cut line.
     void read(const QString &path, qint64 from, qint64 to, bool last)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly) || !file.seek(from)) {
-            error = file.errorString();
+            error = QStringLiteral("lecture impossible");
             return;
         }
         QByteArray pending;
+        // A line past maxLineBytes is dropped as it comes, never held whole.
+        bool overlong = false;
+        bool first = from == 0;
         QByteArray block(blockSize, Qt::Uninitialized);
         qint64 left = to - from;
         while (left > 0) {
             const qint64 got = file.read(block.data(), std::min(blockSize, left));
             if (got <= 0) {
                 if (got < 0) {
-                    error = file.errorString();
+                    error = QStringLiteral("erreur de lecture du disque");
                 }
                 break;
             }
             left -= got;
             const char *data = block.constData();
             qsizetype from = 0;
+            if (first) {
+                first = false;
+                // Spreadsheets begin their UTF-8 files with a byte-order mark.
+                if (QByteArrayView(data, got).startsWith(byteOrderMark)) {
+                    from = byteOrderMark.size();
+                }
+            }
             for (;;) {
                 const void *found =
                     std::memchr(data + from, '\n', static_cast<std::size_t>(got - from));
@@ -105,7 +142,11 @@ public:
                     break;
                 }
                 const qsizetype lf = static_cast<const char *>(found) - data;
-                if (!pending.isEmpty()) {
+                if (overlong || pending.size() + (lf - from) > maxLineBytes) {
+                    ++skipped;
+                    overlong = false;
+                    pending.clear();
+                } else if (!pending.isEmpty()) {
                     pending.append(data + from, lf - from);
                     line(pending);
                     pending.clear();
@@ -114,9 +155,14 @@ public:
                 }
                 from = lf + 1;
             }
-            pending.append(data + from, got - from);
+            if (!overlong && pending.size() + (got - from) > maxLineBytes) {
+                overlong = true;
+                pending.clear();
+            } else if (!overlong) {
+                pending.append(data + from, got - from);
+            }
         }
-        if (!pending.isEmpty()) {
+        if (!pending.isEmpty() || overlong) {
             // No line end: the program was stopped while writing it.
             cutLastLine = last;
             ++skipped;
@@ -128,6 +174,10 @@ public:
     bool cutLastLine = false;
     std::optional<QString> error;
     std::vector<std::string> sounds;
+    /// The sessions named in this stretch; the first is none.
+    std::vector<std::string> sessions{std::string()};
+    /// The attempts set aside: their times and sessions (indices in sessions).
+    std::vector<std::pair<qint64, quint32>> setAside;
 
 private:
     void line(QByteArrayView text)
@@ -135,16 +185,37 @@ private:
         if (!text.isEmpty() && text.back() == '\r') {
             text.chop(1);
         }
-        if (text.isEmpty() || text == header) {
+        // A header, this version's or another's, names the columns: the first one was read
+        // before the stretches were shared out.
+        if (text.isEmpty() || (text.startsWith("when,") && Columns::fromHeader(text))) {
             return;
         }
-        std::optional<Attempt> attempt = parseAttemptLine(text, m_sound);
-        if (!attempt || kept >= m_room) {
+        const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session);
+        if (parsed.kind == ParsedLine::Kind::SetAside) {
+            setAside.emplace_back(parsed.attempt.whenMs, sessionIndex());
+            return;
+        }
+        if (parsed.kind != ParsedLine::Kind::Attempt || kept >= m_room) {
             ++skipped;
             return;
         }
-        attempt->sound = soundIndex();
-        m_out[kept++] = *attempt;
+        Attempt &attempt = m_out[kept++];
+        attempt = parsed.attempt;
+        attempt.sound = soundIndex();
+        attempt.session = sessionIndex();
+    }
+
+    quint32 sessionIndex()
+    {
+        if (m_lastSession < sessions.size() && sessions[m_lastSession] == m_session) {
+            return static_cast<quint32>(m_lastSession);
+        }
+        const auto known = std::find(sessions.begin(), sessions.end(), m_session);
+        m_lastSession = static_cast<std::size_t>(known - sessions.begin());
+        if (known == sessions.end()) {
+            sessions.push_back(m_session);
+        }
+        return static_cast<quint32>(m_lastSession);
     }
 
     quint16 soundIndex()
@@ -168,9 +239,46 @@ private:
 
     Attempt *m_out;
     qsizetype m_room;
+    Columns m_columns;
     std::string m_sound;
+    std::string m_session;
     std::size_t m_lastSound = 0;
+    std::size_t m_lastSession = 0;
 };
+
+/// Why the file cannot be read, in French; nothing when it can be opened for reading.
+std::optional<QString> unreadableReason(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return systemError(errno);
+    }
+    struct stat status
+    {
+    };
+    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    if (folder) {
+        return systemError(EISDIR);
+    }
+    return std::nullopt;
+}
+
+/// The columns the file's first line names (after a byte-order mark), and where that line
+/// ends; the order this version writes without a header.
+std::pair<Columns, qint64> headerOf(QFile &file)
+{
+    const QByteArray start = file.read(maxLineBytes + 8);
+    const qsizetype skip = start.startsWith(byteOrderMark) ? byteOrderMark.size() : 0;
+    const qsizetype lf = start.indexOf('\n', skip);
+    const QByteArrayView first =
+        QByteArrayView(start).sliced(skip, (lf < 0 ? start.size() : lf) - skip);
+    if (const std::optional<Columns> named = Columns::fromHeader(first)) {
+        return {*named, lf < 0 ? start.size() : lf + 1};
+    }
+    return {Columns(), skip};
+}
 
 } // namespace
 
@@ -182,13 +290,21 @@ History readHistory(const QString &path, qsizetype maxLines)
         return history;
     }
     history.found = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        history.error = file.errorString();
+    if (const std::optional<QString> reason = unreadableReason(path)) {
+        history.error = reason;
         return history;
     }
-    const qint64 size = file.size();
-    const Span span = lastLines(file, size, maxLines);
+    if (!file.open(QIODevice::ReadOnly)) {
+        history.error = QStringLiteral("lecture impossible");
+        return history;
+    }
+    const qint64 fileSize = file.size();
+    const auto [columns, headerEnd] = headerOf(file);
+    const Span span = lastLines(file, fileSize, maxLines);
     file.close();
+    // The window may begin right after the header: then nothing was left out.
+    history.truncated = span.truncated && span.start > headerEnd;
+    const qint64 size = span.end;
 
     // Stretches of about equal line counts, split at the marks; each has its own slice of the
     // attempts, one place per line (and one for a cut last line).
@@ -221,7 +337,9 @@ History readHistory(const QString &path, qsizetype maxLines)
             linesAfter = lines;
             to = from;
         }
-        stretches.push_back({span.start, to, span.lines - linesAfter});
+        // The first line is the header, read already: the first stretch begins after it.
+        stretches.push_back(
+            {std::max(span.start, std::min(headerEnd, to)), to, span.lines - linesAfter});
         std::reverse(stretches.begin(), stretches.end());
     }
 
@@ -233,7 +351,7 @@ History readHistory(const QString &path, qsizetype maxLines)
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(attempts.data() + offset, s.lines);
+        readers.emplace_back(attempts.data() + offset, s.lines, columns);
         offset += s.lines;
     }
     {
@@ -250,11 +368,24 @@ History readHistory(const QString &path, qsizetype maxLines)
         }
     }
 
-    // Close the gaps the skipped lines left, and give the sounds one list of names.
+    // Close the gaps the skipped lines left, and give the sounds and sessions one list of names.
+    std::vector<std::pair<qint64, quint32>> setAside;
     qsizetype kept = 0;
     offset = 0;
     for (std::size_t i = 0; i < readers.size(); ++i) {
         StretchReader &r = readers[i];
+        std::vector<quint32> sessionRemap;
+        for (const std::string &name : r.sessions) {
+            const QByteArray session = QByteArray::fromStdString(name);
+            const auto known = std::find(history.sessions.begin(), history.sessions.end(), session);
+            sessionRemap.push_back(static_cast<quint32>(known - history.sessions.begin()));
+            if (known == history.sessions.end()) {
+                history.sessions.push_back(session);
+            }
+        }
+        for (const auto &[whenMs, session] : r.setAside) {
+            setAside.emplace_back(whenMs, sessionRemap[session]);
+        }
         std::vector<quint16> remap;
         for (const std::string &name : r.sounds) {
             const QString sound = QString::fromStdString(name);
@@ -270,6 +401,7 @@ History readHistory(const QString &path, qsizetype maxLines)
             if (a.sound < remap.size()) {
                 a.sound = remap[a.sound];
             }
+            a.session = sessionRemap[a.session];
         }
         kept += r.kept;
         offset += stretches[i].lines;
@@ -279,8 +411,21 @@ History readHistory(const QString &path, qsizetype maxLines)
             history.error = r.error;
         }
     }
+    if (span.overlongTail) {
+        ++history.skippedLines;
+        history.cutLastLine = true;
+    }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
+    if (!setAside.empty()) {
+        std::sort(setAside.begin(), setAside.end());
+        const auto before = attempts.size();
+        std::erase_if(attempts, [&](const Attempt &a) {
+            return std::binary_search(setAside.begin(), setAside.end(),
+                                      std::pair<qint64, quint32>(a.whenMs, a.session));
+        });
+        history.setAside = static_cast<qsizetype>(before - attempts.size());
+    }
     return history;
 }
 

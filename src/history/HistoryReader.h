@@ -15,8 +15,16 @@ struct History
     std::vector<Attempt> attempts;
     /// The names of the outputs that played the tone, indexed by Attempt::sound.
     std::vector<QString> sounds;
-    /// Lines that are no attempt (a cut last line, unknown outcomes, bad numbers), skipped.
+    /// The runs of the program, as their start times, indexed by Attempt::session; the first is
+    /// empty, for lines written before sessions were kept.
+    std::vector<QByteArray> sessions{QByteArray()};
+    /// Lines that are no attempt (a cut last line, unknown outcomes, bad numbers, a line longer
+    /// than maxLineBytes), skipped.
     qsizetype skippedLines = 0;
+    /// Attempts left out because a later line sets them aside.
+    qsizetype setAside = 0;
+    /// Whether the file holds more lines than were read: only the last ones count.
+    bool truncated = false;
     /// Whether the last line was cut (the program was killed while writing it).
     bool cutLastLine = false;
     /// Whether the file exists at all.
@@ -28,8 +36,12 @@ struct History
 /// The most lines the reader takes: the last ones of a longer file.
 inline constexpr qsizetype maxHistoryLines = 1'000'000;
 
-/// Reads the last maxLines lines of the file at path; the header and empty lines are passed
-/// over, lines that are no attempt are skipped and counted. Reads in blocks, so memory grows
+/// A line longer than this is no attempt: it is skipped without being held.
+inline constexpr qsizetype maxLineBytes = 64 * 1024;
+
+/// Reads the last maxLines lines of the file at path; a byte-order mark, the header and empty
+/// lines are passed over, lines that are no attempt are skipped and counted, and attempts a
+/// later line sets aside are left out. Reads in blocks, so memory grows
 /// with the attempts kept, not with the file; a long history is read by a few threads at once,
 /// each its own stretch of lines.
 History readHistory(const QString &path, qsizetype maxLines = maxHistoryLines);

@@ -54,7 +54,19 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
         .maxWaitS = end.maxWaitSeconds,
         .waitS = end.waitSeconds,
         .sound = m_setup.soundName ? m_setup.soundName() : QString(),
+        .session = m_setup.session,
     };
+    // Kept in memory first: this run's figures never depend on the file being writable.
+    Attempt kept;
+    kept.whenMs = entry.when.toMSecsSinceEpoch();
+    kept.offsetS = entry.when.offsetFromUtc();
+    kept.outcome = entry.outcome;
+    kept.delayMs = entry.outcome == Outcome::Reaction ? entry.delayMs : 0.0;
+    kept.waitS = entry.waitS;
+    kept.maxWaitS = entry.maxWaitS;
+    kept.mode = entry.mode == QLatin1String("Rapide") ? Mode::Rapide : Mode::Reelle;
+    m_attempts.push_back(kept);
+    m_entries.push_back(entry);
     const std::optional<QString> failure = m_setup.log.append(entry);
     if (failure && !m_failed) {
         m_failed = true;
@@ -63,6 +75,20 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
         }
     }
     m_next.attemptEnded(end);
+}
+
+std::optional<QString> HistoryRecorder::setAsideLast()
+{
+    if (m_attempts.empty()) {
+        return std::nullopt;
+    }
+    const AttemptEntry entry = m_entries.back();
+    m_attempts.pop_back();
+    m_entries.pop_back();
+    if (const std::optional<QString> failure = m_setup.log.setAside(entry)) {
+        return unwritableMessage(m_setup.log.path(), *failure);
+    }
+    return std::nullopt;
 }
 
 QString unwritableMessage(const QString &path, const QString &reason)

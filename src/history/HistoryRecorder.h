@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace ubrin::history {
 
@@ -28,6 +30,8 @@ public:
         ReactionObserver *next = nullptr;
         /// The local time of the end of an attempt; the system's clock unless replaced.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        /// This run of the program, for the session column; empty writes none.
+        QByteArray session = {};
     };
 
     explicit HistoryRecorder(Setup setup);
@@ -41,10 +45,23 @@ public:
     /// Whether a write has failed since the program started.
     bool hasFailed() const { return m_failed; }
 
+    /// This run's attempts, oldest first, written or not, without those set aside.
+    std::span<const Attempt> sessionAttempts() const { return m_attempts; }
+    /// This run's session, as the session column names it.
+    const QByteArray &session() const { return m_setup.session; }
+
+    /// Sets aside this run's last attempt: it leaves this run's figures, and a line appended to
+    /// the history leaves it out of the file's. The reason in French when that line could not be
+    /// written; nothing to do when there is no attempt left.
+    std::optional<QString> setAsideLast();
+
 private:
     Setup m_setup;
     ReactionObserver &m_next;
     bool m_failed = false;
+    std::vector<Attempt> m_attempts;
+    /// What was written for each of m_attempts, to name it again when it is set aside.
+    std::vector<AttemptEntry> m_entries;
 };
 
 /// What the user is told when the history cannot be written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 namespace ubrin::history {
 
@@ -49,63 +50,177 @@ double quantile(std::span<const double> sorted, double p)
     return sorted[below] + (sorted[above] - sorted[below]) * fraction;
 }
 
-Figures figuresOf(std::span<const Attempt> attempts, qint64 sinceMs)
+std::optional<double> Figures::lapsePercent() const
 {
-    Figures f;
-    std::vector<double> delays;
-    for (const Attempt &a : attempts) {
-        if (a.whenMs < sinceMs) {
-            continue;
-        }
+    return timed() > 0 ? std::optional(100.0 * double(lapses) / double(timed())) : std::nullopt;
+}
+
+std::optional<double> Figures::falseStartPercent() const
+{
+    return attempts() > 0 ? std::optional(100.0 * double(falseStarts) / double(attempts()))
+                          : std::nullopt;
+}
+
+std::optional<Range> rangeOf(const Attempt &a)
+{
+    if (a.mode == Mode::Rapide) {
+        return a.maxWaitS == 12 ? std::optional(Range::Rapide12) : std::nullopt;
+    }
+    switch (a.maxWaitS) {
+    case 300:
+        return Range::Reelle300;
+    case 3600:
+        return Range::Reelle3600;
+    case 21600:
+        return Range::Reelle21600;
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+/// Counts the attempts it is given and keeps their times, then works out the figures.
+class FigureBuilder
+{
+public:
+    void add(const Attempt &a)
+    {
         switch (a.outcome) {
         case Outcome::Reaction:
-            ++f.reactions;
+            ++m_f.reactions;
             if (a.delayMs < anticipationMs) {
-                ++f.anticipations;
+                ++m_f.anticipations;
+            } else {
+                m_delays.push_back(a.delayMs);
+                if (a.delayMs >= lapseMs) {
+                    ++m_f.lapses;
+                }
             }
             break;
         case Outcome::FalseStart:
-            ++f.falseStarts;
+            ++m_f.falseStarts;
             break;
         case Outcome::Timeout:
-            ++f.timeouts;
+            ++m_f.timeouts;
             break;
         }
     }
-    delays.reserve(static_cast<std::size_t>(f.reactions - f.anticipations));
-    for (const Attempt &a : attempts) {
-        if (a.whenMs >= sinceMs && counts(a)) {
-            delays.push_back(a.delayMs);
+
+    void reserve(std::size_t n) { m_delays.reserve(n); }
+
+    Figures finish()
+    {
+        Figures f = m_f;
+        std::vector<double> &delays = m_delays;
+        if (delays.empty()) {
+            return f;
         }
-    }
-    if (delays.empty()) {
+        const double n = static_cast<double>(delays.size());
+        double sum = 0.0;
+        double speeds = 0.0;
+        for (const double d : delays) {
+            sum += d;
+            speeds += 1000.0 / d;
+        }
+        const double mean = sum / n;
+        f.best = *std::min_element(delays.begin(), delays.end());
+        f.mean = mean;
+        f.speed = speeds / n;
+        if (delays.size() > 1) {
+            // Two passes: the deviations from the mean, not sums of squares, keep the precision.
+            double squares = 0.0;
+            for (const double d : delays) {
+                squares += (d - mean) * (d - mean);
+            }
+            f.sd = std::sqrt(squares / (n - 1.0));
+        }
+        // A million reactions: selecting the ranks is several times cheaper than sorting them.
+        const auto [p10, median, p90] = selectedQuantiles(delays, std::array{0.1, 0.5, 0.9});
+        f.p10 = p10;
+        f.median = median;
+        f.p90 = p90;
+        // A tenth of the reactions, rounded down, and at least one. The ranks of p10 and p90
+        // are in place already, everything below and above them on its side: the tenths are
+        // selected among those only (and not at all when the ranks are where they end).
+        const std::size_t count = delays.size();
+        const auto tenth = std::max<std::size_t>(1, count / 10);
+        f.tenthCount = static_cast<qsizetype>(tenth);
+        const auto rankOf = [count](double p) {
+            return static_cast<std::size_t>(std::floor(p * static_cast<double>(count - 1)));
+        };
+        const auto speedOf = [](auto from, auto to) {
+            double total = 0.0;
+            for (auto it = from; it != to; ++it) {
+                total += 1000.0 / *it;
+            }
+            return total / static_cast<double>(to - from);
+        };
+        const auto begin = delays.begin();
+        const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
+        const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
+        if (cut - 1 != p10At) {
+            std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
+        }
+        f.fastestTenth = speedOf(begin, cut);
+        const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
+        const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
+        if (slowCut - 1 != p90At) {
+            std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
+        }
+        f.slowestTenth = speedOf(slowCut, delays.end());
         return f;
     }
-    const double n = static_cast<double>(delays.size());
-    double sum = 0.0;
-    for (const double d : delays) {
-        sum += d;
-    }
-    const double mean = sum / n;
-    f.best = *std::min_element(delays.begin(), delays.end());
-    f.mean = mean;
-    // A million reactions: selecting the ranks is several times cheaper than sorting them all.
-    const auto [p10, median, p90] = selectedQuantiles(delays, std::array{0.1, 0.5, 0.9});
-    f.p10 = p10;
-    f.median = median;
-    f.p90 = p90;
-    if (delays.size() > 1) {
-        // Two passes: the deviations from the mean, not sums of squares, keep the precision.
-        double squares = 0.0;
-        for (const double d : delays) {
-            squares += (d - mean) * (d - mean);
+
+private:
+    Figures m_f;
+    std::vector<double> m_delays;
+};
+
+} // namespace
+
+Figures figuresOf(std::span<const Attempt> attempts, qint64 sinceMs)
+{
+    FigureBuilder builder;
+    builder.reserve(attempts.size());
+    for (const Attempt &a : attempts) {
+        if (a.whenMs >= sinceMs) {
+            builder.add(a);
         }
-        f.sd = std::sqrt(squares / (n - 1.0));
     }
-    return f;
+    return builder.finish();
 }
 
-Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double limitMs)
+std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> attempts,
+                                                      const Selection &selection)
+{
+    std::array<FigureBuilder, 1 + ranges.size()> builders;
+    for (const Attempt &a : attempts) {
+        if (!selection.takes(a)) {
+            continue;
+        }
+        builders[0].add(a);
+        if (const auto range = rangeOf(a)) {
+            builders[1 + static_cast<std::size_t>(*range)].add(a);
+        }
+    }
+    std::array<Figures, 1 + ranges.size()> result;
+    // Each group's ranks are selected apart: on a long history, side by side.
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 1; i < builders.size(); ++i) {
+        others.push_back(
+            std::async(attempts.size() > 100'000 ? std::launch::async : std::launch::deferred,
+                       [&, i] { result[i] = builders[i].finish(); }));
+    }
+    result[0] = builders[0].finish();
+    for (std::future<void> &other : others) {
+        other.get();
+    }
+    return result;
+}
+
+Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double limitMs,
+                      const Selection &selection)
 {
     Histogram h;
     h.binMs = binMs;
@@ -113,7 +228,7 @@ Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double li
     const auto binCount = static_cast<std::size_t>(std::ceil(limitMs / binMs));
     h.bins.assign(binCount, 0);
     for (const Attempt &a : attempts) {
-        if (a.outcome != Outcome::Reaction) {
+        if (a.outcome != Outcome::Reaction || !selection.takes(a)) {
             continue;
         }
         if (a.delayMs >= limitMs) {
@@ -130,13 +245,17 @@ std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 to
 {
     const qint64 first = today - days + 1;
     std::vector<std::vector<double>> perDay(static_cast<std::size_t>(std::max(days, 0)));
+    std::vector<qsizetype> reactionsPerDay(perDay.size(), 0);
     for (const Attempt &a : attempts) {
-        if (!counts(a)) {
+        if (a.outcome != Outcome::Reaction) {
             continue;
         }
         const qint64 day = a.localDay();
         if (day >= first && day <= today) {
-            perDay[static_cast<std::size_t>(day - first)].push_back(a.delayMs);
+            ++reactionsPerDay[static_cast<std::size_t>(day - first)];
+            if (counts(a)) {
+                perDay[static_cast<std::size_t>(day - first)].push_back(a.delayMs);
+            }
         }
     }
     std::vector<DayFigure> result;
@@ -145,7 +264,7 @@ std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 to
         if (!delays.empty()) {
             result.push_back({first + static_cast<qint64>(i),
                               selectedQuantiles(delays, std::array{0.5})[0],
-                              static_cast<qsizetype>(delays.size())});
+                              static_cast<qsizetype>(delays.size()), reactionsPerDay[i]});
         }
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include "Attempt.h"
 
+#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -12,16 +13,51 @@ namespace ubrin::history {
 /// Reactions faster than this are anticipations: counted apart, left out of the figures.
 inline constexpr double anticipationMs = 100.0;
 
+/// Reactions this slow or slower are lapses of attention.
+inline constexpr double lapseMs = 500.0;
+
+/// The wait ranges the program offers, by mode and longest wait.
+enum class Range : quint8
+{
+    Rapide12,
+    Reelle300,
+    Reelle3600,
+    Reelle21600
+};
+inline constexpr std::array<Range, 4> ranges{Range::Rapide12, Range::Reelle300, Range::Reelle3600,
+                                             Range::Reelle21600};
+
+/// The range an attempt ran with; nothing for a range this version does not offer.
+std::optional<Range> rangeOf(const Attempt &attempt);
+
+/// Which attempts to take: those that ended in [sinceDay, untilDay] as lived where they were
+/// made, of one session if given.
+struct Selection
+{
+    qint64 sinceDay = std::numeric_limits<qint64>::min();
+    qint64 untilDay = std::numeric_limits<qint64>::max();
+    std::optional<quint32> session;
+
+    bool takes(const Attempt &a) const
+    {
+        const qint64 day = a.localDay();
+        return day >= sinceDay && day <= untilDay && (!session || a.session == *session);
+    }
+};
+
 /// The figures of a set of attempts. Times are in milliseconds, over the reactions of
 /// anticipationMs and more; nothing where there is no such reaction (or, for the standard
 /// deviation, fewer than two).
 struct Figures
 {
+    /// Every reaction, anticipations included.
     qsizetype reactions = 0;
     qsizetype falseStarts = 0;
     qsizetype timeouts = 0;
     /// Reactions under anticipationMs, included in reactions.
     qsizetype anticipations = 0;
+    /// Reactions of lapseMs and more.
+    qsizetype lapses = 0;
     std::optional<double> best;
     std::optional<double> median;
     std::optional<double> mean;
@@ -29,8 +65,20 @@ struct Figures
     std::optional<double> sd;
     std::optional<double> p10;
     std::optional<double> p90;
+    /// The response speed: the mean of 1000 / time, in reactions per second.
+    std::optional<double> speed;
+    /// The mean of 1000 / time over the fastest and the slowest tenth (tenthCount reactions).
+    std::optional<double> fastestTenth;
+    std::optional<double> slowestTenth;
+    qsizetype tenthCount = 0;
 
     qsizetype attempts() const { return reactions + falseStarts + timeouts; }
+    /// The reactions the times are taken over: those of anticipationMs and more.
+    qsizetype timed() const { return reactions - anticipations; }
+    /// Lapses among the timed reactions, in percent.
+    std::optional<double> lapsePercent() const;
+    /// False starts among the attempts, in percent.
+    std::optional<double> falseStartPercent() const;
 };
 
 /// The p-quantile (0 ≤ p ≤ 1) of values sorted ascending, interpolating between the two
@@ -40,6 +88,10 @@ double quantile(std::span<const double> sorted, double p);
 /// The figures of the attempts that ended at sinceMs (UTC milliseconds) or later.
 Figures figuresOf(std::span<const Attempt> attempts,
                   qint64 sinceMs = std::numeric_limits<qint64>::min());
+
+/// The figures of the attempts selection takes: first all of them, then those of each range.
+std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> attempts,
+                                                      const Selection &selection);
 
 /// Reaction times in bins of binMs from 0 up to limitMs, and the slower ones in overflow.
 struct Histogram
@@ -52,7 +104,7 @@ struct Histogram
 
 /// Every reaction, anticipations included, so that they show at the left end.
 Histogram histogramOf(std::span<const Attempt> attempts, double binMs = 10.0,
-                      double limitMs = 1000.0);
+                      double limitMs = 1000.0, const Selection &selection = {});
 
 /// The median of one day's reactions (anticipations left out) and how many there were.
 struct DayFigure
@@ -60,10 +112,13 @@ struct DayFigure
     /// Days since 1970-01-01, the day as lived where the attempts were made.
     qint64 day = 0;
     double medianMs = 0.0;
+    /// The reactions the median is taken over (of anticipationMs and more).
     qsizetype count = 0;
+    /// Every reaction of the day, anticipations included, as Figures::reactions counts them.
+    qsizetype reactions = 0;
 };
 
-/// One entry per day with reactions among the days last days ending with today, oldest first.
+/// One entry per day with timed reactions among the days last days ending with today, oldest first.
 std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days = 90);
 
 } // namespace ubrin::history

@@ -7,24 +7,63 @@
 #include <QLocale>
 #include <QString>
 
+#include <array>
+#include <span>
+
 namespace ubrin::history {
+
+/// The attempts to look at.
+enum class Period : quint8
+{
+    /// This run of the program.
+    Session,
+    Today,
+    /// Today and the 6 days before.
+    Week,
+    /// Today and the 29 days before.
+    Month,
+    All,
+    /// An earlier run, named by PeriodChoice::session.
+    EarlierSession
+};
+
+struct PeriodChoice
+{
+    Period period = Period::All;
+    /// For EarlierSession: the index in History::sessions.
+    quint32 session = 0;
+};
+
+/// The figures of all the attempts of a period, then those of each range, as figuresByRange.
+using RangeFigures = std::array<Figures, 1 + ranges.size()>;
 
 /// Everything the statistics window and `--stats` show.
 struct StatsReport
 {
-    /// Since the program started.
+    /// This run of the program.
     Figures session;
     /// Every attempt read.
     Figures all;
+    /// The period chosen, and its figures: all attempts, then each range.
+    PeriodChoice period;
+    RangeFigures byRange;
+    /// The reactions of the period chosen.
     Histogram histogram;
     /// The last 90 days, ending today.
     std::vector<DayFigure> days;
     qsizetype skippedLines = 0;
+    qsizetype setAside = 0;
+    /// Whether the file held more than the reader takes: only the last maxHistoryLines count.
+    bool truncated = false;
 };
 
-/// The report of a history, for a session that began at sessionStartMs (UTC milliseconds) and a
-/// today given as days since 1970-01-01.
-StatsReport reportOf(const History &history, qint64 sessionStartMs, qint64 today);
+/// The report of a history and of this run's attempts (those kept in memory), for the period
+/// chosen and a today given as days since 1970-01-01.
+StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
+                     PeriodChoice period, qint64 today);
+
+/// The attempts a period other than Session takes.
+Selection selectionOf(PeriodChoice period, qint64 today);
 
 /// Today where the program runs, as days since 1970-01-01.
 qint64 localToday();
@@ -36,19 +75,38 @@ QDate dateOfDay(qint64 day);
 /// nothing.
 QString formatMs(std::optional<double> ms, const QLocale &locale);
 
-/// One figure as shown: a key for the widgets' names, its French label and its value.
+/// The name of a range as the options menu gives it: "Rapide 12 s", "Réelle 5 min"…
+QString rangeName(Range range);
+
+/// The name of a period: "Cette session", "Aujourd'hui", "7 derniers jours"…; an earlier
+/// session by the time it began, from its session column.
+QString periodName(PeriodChoice period, const History &history, const QLocale &locale);
+
+/// When a session began, as the user reads it: "23/12/2026 09:15".
+QString sessionName(const QByteArray &session, const QLocale &locale);
+
+/// What the reader's limit leaves out: "Seuls les 1 000 000 derniers essais sont lus."
+QString truncatedNote();
+
+/// One figure as shown: a key for the widgets' names, its French label, its value, and the n
+/// it is taken over (empty for a count).
 struct FigureLine
 {
     QString key;
     QString label;
     QString value;
+    QString n;
 };
 
 /// The figures in the order the window and the terminal show them.
 QList<FigureLine> figureLines(const Figures &figures, const QLocale &locale);
 
-/// The whole report as plain text, for a terminal: every attempt's figures, the daily medians
-/// and the histogram's filled bins.
-QString reportText(const StatsReport &report, const QString &path, const QLocale &locale);
+/// How the figures are worked out, in French, for the window's help and the terminal.
+QString methodText();
+
+/// The whole report as plain text, for a terminal: the period's figures, all attempts then each
+/// range that has some, the daily medians and the histogram's filled bins.
+QString reportText(const StatsReport &report, const History &history, const QString &path,
+                   const QLocale &locale);
 
 } // namespace ubrin::history

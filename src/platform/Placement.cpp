@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ubrin {
 
 namespace {
@@ -15,6 +17,23 @@ QPoint centredCorner(const QRect &area, const QSize &size)
 {
     return area.topLeft() +
            QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
+}
+
+/// corner moved just enough for a frame of size to lie on the screen's free area that holds
+/// the point at, when it would leave it; the top-left stays in view when the frame is larger.
+QPoint keptOnScreen(QPoint corner, const QSize &size, const QPoint &at)
+{
+    const QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return corner;
+    }
+    const QRect free = screen->availableGeometry();
+    corner.setX(std::max(std::min(corner.x(), free.right() + 1 - size.width()), free.left()));
+    corner.setY(std::max(std::min(corner.y(), free.bottom() + 1 - size.height()), free.top()));
+    return corner;
 }
 
 /// The window manager draws its frame only once the window is shown: before that, a window
@@ -63,7 +82,7 @@ private:
             return;
         }
         m_window->removeEventFilter(this);
-        m_window->move(centredCorner(m_area, frame));
+        m_window->move(keptOnScreen(centredCorner(m_area, frame), frame, m_area.center()));
         deleteLater();
     }
 
@@ -85,7 +104,7 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
         return;
     }
     const QSize size = window.frameGeometry().size();
-    window.move(centredCorner(area, size));
+    window.move(keptOnScreen(centredCorner(area, size), size, area.center()));
     if (size == window.size()) {
         new FrameCentring(window, area);
     }

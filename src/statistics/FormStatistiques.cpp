@@ -3,22 +3,31 @@
 #include "DesignFonts.h"
 #include "HistoryExport.h"
 #include "HistoryReader.h"
+#include "HistoryRecorder.h"
 #include "MessageBox.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "StatisticsCharts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace ubrin {
@@ -27,15 +36,37 @@ namespace {
 
 const QString caption = QStringLiteral("Statistiques : Ubrin Test");
 constexpr int dayCount = 90;
-constexpr int windowWidth = 600;
-constexpr int windowHeight = 700;
 constexpr int chartHeight = 220;
+// The charts' axes need this much to show their last labels whole.
+constexpr int narrowest = 600;
+// What the window manager adds around the client, before it has said: a title bar and borders.
+constexpr QSize frameAllowance(16, 48);
 
 QFont layoutFont(bool bold = false)
 {
     QFont font = msSansSerif(8.25);
     font.setBold(bold);
     return font;
+}
+
+/// The prefix of each group's widgets' names: all modes, then each range.
+const QStringList groupKeys{QStringLiteral("all"), QStringLiteral("rapide12"),
+                            QStringLiteral("reelle300"), QStringLiteral("reelle3600"),
+                            QStringLiteral("reelle21600")};
+
+QString groupName(std::size_t group)
+{
+    return group == 0 ? QStringLiteral("Tous les modes")
+                      : history::rangeName(history::ranges[group - 1]);
+}
+
+/// Screen readers announce the window as a dialog, as its title bar and OK make it one.
+QAccessibleInterface *dialogRole(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ubrin::FormStatistiques") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -45,6 +76,11 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_setup(std::move(setup))
 {
+    static const bool roleInstalled = [] {
+        QAccessible::installFactory(dialogRole);
+        return true;
+    }();
+    Q_UNUSED(roleInstalled);
     setObjectName(QStringLiteral("FormStatistiques"));
     // Owned by the main window, as a dialog, so that a click on the disabled main window cannot
     // bury it (X11 names the owner of dialogs and tool windows only).
@@ -53,13 +89,27 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     setWindowTitle(caption);
     setWindowIcon(programIcon());
     setFont(layoutFont());
-    setFixedSize(windowWidth, windowHeight);
+    setAccessibleName(caption);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
-    buildFigures();
-    buildCharts();
+    buildChoices();
+    // Everything but the choice and the buttons scrolls when the screen is too small for it, so
+    // that the title bar, OK and Exporter… always stay in view.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("defilement"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("contenu"));
+    auto *inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(6);
+    buildFigures(content);
+    buildCharts(content);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
     buildButtons();
 }
 
@@ -72,60 +122,107 @@ void FormStatistiques::keyPressEvent(QKeyEvent *event)
     FormWindow::keyPressEvent(event);
 }
 
-void FormStatistiques::buildFigures()
+void FormStatistiques::buildChoices()
 {
-    auto *box = new QGroupBox(QStringLiteral("Chiffres"), this);
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(QStringLiteral("&Période :"), this);
+    m_period = new QComboBox(this);
+    m_period->setObjectName(QStringLiteral("periode"));
+    m_period->setAccessibleName(QStringLiteral("Période"));
+    m_period->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    label->setBuddy(m_period);
+    connect(m_period, &QComboBox::activated, this, [this](int index) {
+        const QVariant data = m_period->itemData(index);
+        const QList<QVariant> pair = data.toList();
+        choosePeriod({static_cast<history::Period>(pair.value(0).toInt()),
+                      static_cast<quint32>(pair.value(1).toUInt())});
+    });
+    row->addWidget(label);
+    row->addWidget(m_period);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(layout())->addLayout(row);
+}
+
+void FormStatistiques::buildFigures(QWidget *content)
+{
+    auto *box = new QGroupBox(QStringLiteral("Chiffres"), content);
     box->setObjectName(QStringLiteral("figures"));
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(1);
-    const auto header = [box](const QString &text) {
-        auto *label = new QLabel(text, box);
-        label->setFont(layoutFont(true));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-    grid->addWidget(header(QStringLiteral("Cette session")), 0, 1);
-    grid->addWidget(header(QStringLiteral("Tous les essais")), 0, 2);
+    m_grid = new QGridLayout(box);
+    m_grid->setContentsMargins(8, 4, 8, 4);
+    m_grid->setHorizontalSpacing(4);
+    m_grid->setVerticalSpacing(1);
     const QList<history::FigureLine> lines = history::figureLines({}, QLocale());
     for (int row = 0; row < lines.size(); ++row) {
-        const history::FigureLine &line = lines[row];
-        grid->addWidget(new QLabel(line.label, box), row + 1, 0);
-        const auto value = [&](const QString &prefix) {
-            auto *label = new QLabel(box);
-            label->setObjectName(prefix + line.key);
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            return label;
-        };
-        QLabel *session = value(QStringLiteral("session_"));
-        QLabel *all = value(QStringLiteral("all_"));
-        grid->addWidget(session, row + 1, 1);
-        grid->addWidget(all, row + 1, 2);
-        m_sessionValues.append(session);
-        m_allValues.append(all);
+        auto *label = new QLabel(lines[row].label, box);
+        m_grid->addWidget(label, row + 1, 0);
     }
-    grid->setColumnStretch(0, 1);
+    for (std::size_t group = 0; group < std::size_t(groupKeys.size()); ++group) {
+        const int column = 1 + 2 * static_cast<int>(group);
+        auto *heading = new QLabel(groupName(group), box);
+        heading->setObjectName(groupKeys[qsizetype(group)] + QStringLiteral("_titre"));
+        heading->setFont(layoutFont(true));
+        heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_grid->addWidget(heading, 0, column, 1, 2);
+        m_headings.append(heading);
+        QList<QLabel *> values;
+        QList<QLabel *> counts;
+        for (int row = 0; row < lines.size(); ++row) {
+            const QString name = groupKeys[qsizetype(group)] + u'_' + lines[row].key;
+            auto *value = new QLabel(box);
+            value->setObjectName(name);
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            auto *count = new QLabel(box);
+            count->setObjectName(name + QStringLiteral("_n"));
+            count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            count->setMinimumWidth(
+                count->fontMetrics().horizontalAdvance(QStringLiteral("(0000)")));
+            m_grid->addWidget(value, row + 1, column);
+            m_grid->addWidget(count, row + 1, column + 1);
+            values.append(value);
+            counts.append(count);
+        }
+        m_values.append(values);
+        m_counts.append(counts);
+    }
+    m_grid->setColumnStretch(0, 1);
+    // Below the rows, never over them: the note takes as many lines as it needs.
     m_note = new QLabel(box);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setWordWrap(true);
-    grid->addWidget(m_note, static_cast<int>(lines.size()) + 1, 0, 1, 3);
-    layout()->addWidget(box);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_grid->addWidget(m_note, static_cast<int>(lines.size()) + 1, 0, 1, m_grid->columnCount());
+    content->layout()->addWidget(box);
 }
 
-void FormStatistiques::buildCharts()
+void FormStatistiques::buildCharts(QWidget *content)
 {
-    const auto view = [this](const QString &name) {
-        auto *chartView = new QChartView(this);
+    const auto view = [content](const QString &name, const QString &spoken) {
+        auto *chartView = new QChartView(content);
         chartView->setObjectName(name);
+        chartView->setAccessibleName(spoken);
         chartView->setRenderHint(QPainter::Antialiasing);
-        chartView->setFixedHeight(chartHeight);
-        layout()->addWidget(chartView);
+        // Its full height even on a small screen: the scroll area takes what does not fit.
+        chartView->setMinimumHeight(chartHeight);
+        chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Reached with Tab, so that a screen reader says the figures it draws.
+        chartView->setFocusPolicy(Qt::StrongFocus);
+        content->layout()->addWidget(chartView);
         return chartView;
     };
-    m_histogram = view(QStringLiteral("histogramme"));
-    m_daily = view(QStringLiteral("medianeParJour"));
+    m_histogram =
+        view(QStringLiteral("histogramme"), QStringLiteral("Répartition des temps de réaction"));
+    m_daily = view(QStringLiteral("medianeParJour"), QStringLiteral("Médiane par jour"));
+    auto *methods = new QGroupBox(QStringLiteral("Comment les chiffres sont calculés"), content);
+    methods->setObjectName(QStringLiteral("aide"));
+    auto *methodsLayout = new QVBoxLayout(methods);
+    m_methods = new QLabel(history::methodText(), methods);
+    m_methods->setObjectName(QStringLiteral("methodes"));
+    m_methods->setWordWrap(true);
+    m_methods->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_methods->setFocusPolicy(Qt::StrongFocus);
+    methodsLayout->addWidget(m_methods);
+    content->layout()->addWidget(methods);
 }
 
 void FormStatistiques::buildButtons()
@@ -135,17 +232,57 @@ void FormStatistiques::buildButtons()
     m_export->setObjectName(QStringLiteral("exporter"));
     m_export->setAutoDefault(false);
     connect(m_export, &QPushButton::clicked, this, &FormStatistiques::exportClick);
+    m_setAside = new QPushButton(QStringLiteral("É&carter le dernier essai"), this);
+    m_setAside->setObjectName(QStringLiteral("ecarter"));
+    m_setAside->setAutoDefault(false);
+    m_setAside->setToolTip(QStringLiteral(
+        "Laisse le dernier essai de cette session hors des chiffres (un coup sur la table…). "
+        "L'historique le garde, avec une ligne qui le met à l'écart."));
+    connect(m_setAside, &QPushButton::clicked, this, &FormStatistiques::setAsideClick);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setMinimumWidth(0);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_export);
+    row->addWidget(m_setAside);
     row->addWidget(m_status, 1);
     row->addWidget(m_ok);
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
     m_ok->setFocus();
+}
+
+void FormStatistiques::fitToScreen()
+{
+    QWidget *content = m_scroll->widget();
+    // Before the first show the layouts still hold the hints of the empty labels.
+    m_grid->invalidate();
+    for (QWidget *child : content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->updateGeometry();
+    }
+    content->layout()->invalidate();
+    layout()->invalidate();
+    const QSize inner = content->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The choice above and the buttons below the scrolled part, as the layout asks for them.
+    const int around = layout()->sizeHint().height() - m_scroll->sizeHint().height();
+    QSize wanted(std::max({inner.width() + margins.left() + margins.right() + scrollBar,
+                           layout()->sizeHint().width(), narrowest}),
+                 inner.height() + around);
+    const QScreen *screen = m_mainWindow ? m_mainWindow->screen() : this->screen();
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        // Never larger than the screen's free area with the window manager's frame around it.
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - frameAllowance);
+    }
+    setMinimumSize(QSize(320, 240).boundedTo(wanted));
+    resize(wanted);
 }
 
 void FormStatistiques::Form_Load()
@@ -154,7 +291,10 @@ void FormStatistiques::Form_Load()
         m_mainWindow->setEnabled(false);
     }
     makeTopmost(this);
+    const bool sessionHasAttempts = !sessionAttempts().empty();
+    m_report.period.period = sessionHasAttempts ? history::Period::Session : history::Period::All;
     refresh();
+    fitToScreen();
 }
 
 void FormStatistiques::Form_Unload()
@@ -164,42 +304,117 @@ void FormStatistiques::Form_Unload()
     }
 }
 
+std::span<const history::Attempt> FormStatistiques::sessionAttempts() const
+{
+    return m_setup.recorder ? m_setup.recorder->sessionAttempts()
+                            : std::span<const history::Attempt>();
+}
+
 void FormStatistiques::refresh()
 {
-    const history::History read = history::readHistory(m_setup.path);
-    m_report = history::reportOf(read, m_setup.sessionStartMs, m_setup.today());
+    m_history = history::readHistory(m_setup.path);
+    choosePeriod(m_report.period);
+    fillPeriods();
+}
+
+void FormStatistiques::choosePeriod(history::PeriodChoice period)
+{
+    m_report = history::reportOf(m_history, sessionAttempts(), period, m_setup.today());
     showReport();
-    if (read.error) {
-        m_note->setText(QStringLiteral("L'historique %1 ne peut pas être lu : %2")
-                            .arg(QDir::toNativeSeparators(m_setup.path), *read.error));
+}
+
+void FormStatistiques::fillPeriods()
+{
+    using history::Period;
+    m_period->clear();
+    const QLocale locale;
+    const auto add = [&](history::PeriodChoice choice) {
+        m_period->addItem(history::periodName(choice, m_history, locale),
+                          QVariantList{int(choice.period), choice.session});
+        if (choice.period == m_report.period.period && choice.session == m_report.period.session) {
+            m_period->setCurrentIndex(m_period->count() - 1);
+        }
+    };
+    for (const Period p :
+         {Period::Session, Period::Today, Period::Week, Period::Month, Period::All}) {
+        add({p, 0});
+    }
+    // Earlier sessions, the latest first; this run's own is "Cette session".
+    const QByteArray own = m_setup.recorder ? m_setup.recorder->session() : QByteArray();
+    for (std::size_t i = m_history.sessions.size(); i-- > 1;) {
+        if (m_history.sessions[i] != own) {
+            add({Period::EarlierSession, static_cast<quint32>(i)});
+        }
     }
 }
 
 void FormStatistiques::showReport()
 {
     const QLocale locale;
-    const QList<history::FigureLine> session = history::figureLines(m_report.session, locale);
-    const QList<history::FigureLine> all = history::figureLines(m_report.all, locale);
-    for (int i = 0; i < session.size(); ++i) {
-        m_sessionValues[i]->setText(session[i].value);
-        m_allValues[i]->setText(all[i].value);
+    for (std::size_t group = 0; group < m_report.byRange.size(); ++group) {
+        const history::Figures &f = m_report.byRange[group];
+        const QList<history::FigureLine> lines = history::figureLines(f, locale);
+        // A range without attempts in the period takes no room.
+        const bool shown = group == 0 || f.attempts() > 0;
+        const auto g = static_cast<qsizetype>(group);
+        m_headings[g]->setVisible(shown);
+        for (int i = 0; i < lines.size(); ++i) {
+            QLabel *value = m_values[g][i];
+            QLabel *count = m_counts[g][i];
+            value->setText(lines[i].value);
+            count->setText(lines[i].n.isEmpty() ? QString() : u'(' + lines[i].n + u')');
+            value->setAccessibleName(lines[i].label.trimmed() + QStringLiteral(", ") +
+                                     groupName(group));
+            value->setAccessibleDescription(
+                lines[i].n.isEmpty() ? QString() : QStringLiteral("n = ") + lines[i].n);
+            value->setVisible(shown);
+            count->setVisible(shown);
+        }
     }
-    QString note = QStringLiteral("Temps calculés sur les réactions de 100 ms et plus. "
-                                  "Historique : %1")
-                       .arg(QDir::toNativeSeparators(m_setup.path));
+    QString note = QStringLiteral("%1. Temps calculés sur les réactions de 100 ms et plus ; "
+                                  "entre parenthèses, n. Historique : %2")
+                       .arg(history::periodName(m_report.period, m_history, locale),
+                            QDir::toNativeSeparators(m_setup.path));
+    if (m_report.truncated) {
+        note += u'\n' + history::truncatedNote();
+    }
     if (m_report.skippedLines > 0) {
         note += QStringLiteral("\nLignes illisibles ignorées : %1").arg(m_report.skippedLines);
     }
+    if (m_report.setAside > 0) {
+        note += QStringLiteral("\nEssais écartés : %1").arg(m_report.setAside);
+    }
+    if (m_history.error) {
+        note += QStringLiteral("\nL'historique %1 ne peut pas être lu : %2")
+                    .arg(QDir::toNativeSeparators(m_setup.path), *m_history.error);
+    }
     m_note->setText(note);
+    m_setAside->setEnabled(m_setup.recorder && !sessionAttempts().empty());
 
     const QFont font = layoutFont();
     // The views own their charts: setting a new one deletes the one before.
     QChart *oldHistogram = m_histogram->chart();
     m_histogram->setChart(histogramChart(m_report.histogram, font));
     delete oldHistogram;
+    m_histogram->setAccessibleDescription(histogramSummary(m_report.histogram));
+    m_histogram->setToolTip(m_histogram->accessibleDescription());
     QChart *oldDaily = m_daily->chart();
     m_daily->setChart(dailyMedianChart(m_report.days, m_setup.today(), dayCount, font));
     delete oldDaily;
+    m_daily->setAccessibleDescription(dailyMedianSummary(m_report.days, locale));
+    m_daily->setToolTip(m_daily->accessibleDescription());
+}
+
+void FormStatistiques::setAsideClick()
+{
+    if (!m_setup.recorder) {
+        return;
+    }
+    if (const std::optional<QString> failure = m_setup.recorder->setAsideLast()) {
+        MsgBox(*failure, this);
+    }
+    refresh();
+    m_status->setText(QStringLiteral("Dernier essai écarté"));
 }
 
 void FormStatistiques::exportClick()
@@ -214,6 +429,7 @@ void FormStatistiques::exportClick()
         return;
     }
     m_status->setText(QStringLiteral("Exporté dans %1").arg(QDir::toNativeSeparators(target)));
+    m_status->setToolTip(m_status->text());
 }
 
 QString FormStatistiques::askWhereToExport(QWidget *parent, const QString &suggested)

@@ -8,14 +8,22 @@
 #include <functional>
 
 class QChartView;
+class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace ubrin {
 
-/// The statistics window: the figures of this session and of every attempt kept, the histogram
-/// of reaction times and the daily medians, and the export of the history. The main window stays
-/// disabled while it is loaded.
+namespace history {
+class HistoryRecorder;
+}
+
+/// The statistics window: the figures of a period (this session, today, the last days, every
+/// attempt, an earlier session), for all modes and for each wait range, the histogram of
+/// reaction times and the daily medians, setting aside the last attempt, and the export of the
+/// history. The main window stays disabled while it is loaded.
 class FormStatistiques : public FormWindow
 {
     Q_OBJECT
@@ -27,8 +35,8 @@ public:
     {
         /// The history file.
         QString path;
-        /// When the program started, in UTC milliseconds: the session's attempts end later.
-        qint64 sessionStartMs = 0;
+        /// This run's attempts and the way to set one aside; null for none (no session).
+        history::HistoryRecorder *recorder = nullptr;
         /// Today, as days since 1970-01-01, where the program runs.
         std::function<qint64()> today = history::localToday;
         ExportTarget exportTarget = askWhereToExport;
@@ -40,10 +48,14 @@ public:
     void Form_Load() override;
     void Form_Unload() override;
 
-    /// Reads the history again and shows what it says.
+    /// Reads the history again and shows what it says for the period chosen.
     void refresh();
+    /// Shows the figures of another period, without reading the file again.
+    void choosePeriod(history::PeriodChoice period);
     /// "Exporter…": asks for a file, then copies the history there, atomically.
     void exportClick();
+    /// "Écarter le dernier essai": sets aside this session's last attempt.
+    void setAsideClick();
 
     const history::StatsReport &report() const { return m_report; }
 
@@ -55,19 +67,31 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void buildFigures();
-    void buildCharts();
+    void buildChoices();
+    void buildFigures(QWidget *content);
+    void buildCharts(QWidget *content);
     void buildButtons();
+    void fitToScreen();
+    void fillPeriods();
     void showReport();
+    std::span<const history::Attempt> sessionAttempts() const;
 
     QPointer<QWidget> m_mainWindow;
     Setup m_setup;
+    history::History m_history;
     history::StatsReport m_report;
-    QList<QLabel *> m_sessionValues;
-    QList<QLabel *> m_allValues;
+    QComboBox *m_period = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QGridLayout *m_grid = nullptr;
+    /// Per group (all modes, then each range): its heading, its values and their n.
+    QList<QLabel *> m_headings;
+    QList<QList<QLabel *>> m_values;
+    QList<QList<QLabel *>> m_counts;
     QLabel *m_note = nullptr;
+    QLabel *m_methods = nullptr;
     QChartView *m_histogram = nullptr;
     QChartView *m_daily = nullptr;
+    QPushButton *m_setAside = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_ok = nullptr;
     QLabel *m_status = nullptr;

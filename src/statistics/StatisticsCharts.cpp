@@ -107,6 +107,46 @@ QChart *histogramChart(const history::Histogram &histogram, const QFont &font)
     return chart;
 }
 
+QString histogramSummary(const history::Histogram &histogram)
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < histogram.bins.size(); ++i) {
+        if (histogram.bins[i] > 0) {
+            const int from = static_cast<int>(static_cast<double>(i) * histogram.binMs);
+            parts.append(QStringLiteral("%1 à %2 ms : %3")
+                             .arg(from)
+                             .arg(from + static_cast<int>(histogram.binMs))
+                             .arg(histogram.bins[i]));
+        }
+    }
+    if (histogram.overflow > 0) {
+        parts.append(QStringLiteral("%1 ms et plus : %2")
+                         .arg(static_cast<int>(histogram.limitMs))
+                         .arg(histogram.overflow));
+    }
+    if (parts.isEmpty()) {
+        return QStringLiteral("Aucune réaction.");
+    }
+    return QStringLiteral("Réactions par tranche de %1 ms. ").arg(int(histogram.binMs)) +
+           parts.join(QStringLiteral(" ; ")) + u'.';
+}
+
+QString dailyMedianSummary(const std::vector<history::DayFigure> &days, const QLocale &locale)
+{
+    if (days.empty()) {
+        return QStringLiteral("Aucune réaction ces 90 derniers jours.");
+    }
+    QStringList parts;
+    for (const history::DayFigure &day : days) {
+        parts.append(QStringLiteral("%1 : médiane %2 (n = %3), %4 réactions")
+                         .arg(locale.toString(history::dateOfDay(day.day), QLocale::ShortFormat),
+                              history::formatMs(day.medianMs, locale))
+                         .arg(day.count)
+                         .arg(day.reactions));
+    }
+    return parts.join(QStringLiteral(" ; ")) + u'.';
+}
+
 QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 today, int dayCount,
                          const QFont &font)
 {
@@ -129,10 +169,11 @@ QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 tod
         if (i < 0 || i >= dayCount) {
             continue;
         }
-        counts->replace(i, static_cast<qreal>(day.count));
+        // Every reaction of the day, as the figures count them; the median is over the timed.
+        counts->replace(i, static_cast<qreal>(day.reactions));
         median->append(i, day.medianMs);
         slowest = std::max(slowest, day.medianMs);
-        most = std::max(most, static_cast<qreal>(day.count));
+        most = std::max(most, static_cast<qreal>(day.reactions));
     }
     auto *bars = new QBarSeries;
     bars->setBarWidth(0.8);

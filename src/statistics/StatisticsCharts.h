@@ -3,6 +3,8 @@
 #include "Statistics.h"
 
 #include <QFont>
+#include <QLocale>
+#include <QString>
 
 #include <vector>
 
@@ -18,5 +20,11 @@ QChart *histogramChart(const history::Histogram &histogram, const QFont &font);
 /// reactions it was taken over; labelled in French, in font.
 QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 today, int dayCount,
                          const QFont &font);
+
+/// What the histogram draws, as text for a screen reader: the reactions per filled bin.
+QString histogramSummary(const history::Histogram &histogram);
+
+/// What the daily chart draws, as text for a screen reader: each day's median and counts.
+QString dailyMedianSummary(const std::vector<history::DayFigure> &days, const QLocale &locale);
 
 } // namespace ubrin

@@ -1,4 +1,5 @@
 #include "Statistics.h"
+#include "StatsReport.h"
 
 #include <QTest>
 
@@ -157,6 +158,129 @@ private slots:
         QCOMPARE(session.timeouts, 1);
         QCOMPARE(session.best, 200.0);
         QCOMPARE(session.sd, std::nullopt);
+    }
+
+    void vigilanceOutcomes_data()
+    {
+        QTest::addColumn<Delays>("delays");
+        QTest::addColumn<int>("falseStarts");
+        QTest::addColumn<int>("timeouts");
+        QTest::addColumn<qsizetype>("lapses");
+        QTest::addColumn<std::optional<double>>("lapsePercent");
+        QTest::addColumn<std::optional<double>>("speed");
+        QTest::addColumn<qsizetype>("tenth");
+        QTest::addColumn<std::optional<double>>("fastest");
+        QTest::addColumn<std::optional<double>>("slowest");
+        QTest::addColumn<std::optional<double>>("falseStartPercent");
+        using O = std::optional<double>;
+        QTest::newRow("nothing") << Delays{} << 0 << 0 << qsizetype(0) << none << none
+                                 << qsizetype(0) << none << none << none;
+        QTest::newRow("only a false start: no times, all false starts")
+            << Delays{} << 1 << 0 << qsizetype(0) << none << none << qsizetype(0) << none << none
+            << O(100);
+        // Timed 200, 250, 400, 500, 1000: 1000/t = 5, 4, 2.5, 2, 1; a tenth of 5 is at least 1.
+        QTest::newRow("five timed, an anticipation, a false start and a time-out")
+            << Delays{50, 200, 250, 400, 500, 1000} << 1 << 1 << qsizetype(2) << O(40)
+            << O(14.5 / 5) << qsizetype(1) << O(5) << O(1) << O(12.5);
+        // 100, 200, … 2000: 16 of 20 are 500 ms or more; the tenth is 2 reactions.
+        QTest::newRow("twenty timed, 100 ms apart")
+            << Delays{2000, 1900, 1800, 1700, 1600, 1500, 1400, 1300, 1200, 1100,
+                      1000, 900,  800,  700,  600,  500,  400,  300,  200,  100}
+            << 0 << 0 << qsizetype(16) << O(80) << O(3.597739657143682 / 2) << qsizetype(2)
+            << O((10.0 + 5.0) / 2) << O((1000.0 / 1900 + 0.5) / 2) << O(0);
+        // Fifteen, out of order: the tenth (1) is neither the p10 rank (1) nor the p90 one (12).
+        QTest::newRow("fifteen timed, out of order")
+            << Delays{700, 150, 900, 300, 1200, 250, 400, 800, 350, 600, 450, 1000, 500, 550, 650}
+            << 0 << 0 << qsizetype(9) << O(60)
+            << O((1000.0 / 700 + 1000.0 / 150 + 1000.0 / 900 + 1000.0 / 300 + 1000.0 / 1200 +
+                  1000.0 / 250 + 1000.0 / 400 + 1000.0 / 800 + 1000.0 / 350 + 1000.0 / 600 +
+                  1000.0 / 450 + 1000.0 / 1000 + 1000.0 / 500 + 1000.0 / 550 + 1000.0 / 650) /
+                 15)
+            << qsizetype(1) << O(1000.0 / 150) << O(1000.0 / 1200) << O(0);
+        QTest::newRow("499.999 ms is no lapse, 500 ms is")
+            << Delays{499.999, 500} << 0 << 0 << qsizetype(1) << O(50)
+            << O((1000 / 499.999 + 2) / 2) << qsizetype(1) << O(1000 / 499.999) << O(2) << O(0);
+    }
+    void vigilanceOutcomes()
+    {
+        QFETCH(Delays, delays);
+        QFETCH(int, falseStarts);
+        QFETCH(int, timeouts);
+        QFETCH(qsizetype, lapses);
+        QFETCH(std::optional<double>, lapsePercent);
+        QFETCH(std::optional<double>, speed);
+        QFETCH(qsizetype, tenth);
+        QFETCH(std::optional<double>, fastest);
+        QFETCH(std::optional<double>, slowest);
+        QFETCH(std::optional<double>, falseStartPercent);
+        std::vector<Attempt> attempts = reactions(delays);
+        attempts.insert(attempts.begin(), std::size_t(falseStarts), ended(Outcome::FalseStart));
+        attempts.insert(attempts.end(), std::size_t(timeouts), ended(Outcome::Timeout));
+        const Figures f = figuresOf(attempts);
+        QCOMPARE(f.lapses, lapses);
+        QVERIFY2(near(f.lapsePercent(), lapsePercent), "lapses in percent");
+        QVERIFY2(near(f.speed, speed), "speed");
+        QCOMPARE(f.tenthCount, tenth);
+        QVERIFY2(near(f.fastestTenth, fastest), "fastest tenth");
+        QVERIFY2(near(f.slowestTenth, slowest), "slowest tenth");
+        QVERIFY2(near(f.falseStartPercent(), falseStartPercent), "false starts in percent");
+    }
+
+    void figuresPerRangeAndPeriod_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<quint32>("session");
+        // Reactions per group: all modes, Rapide 12 s, Réelle 5 min, 1 h, 6 h.
+        QTest::addColumn<QList<qsizetype>>("reactions");
+        QTest::addColumn<std::optional<double>>("median");
+        using O = std::optional<double>;
+        QTest::newRow("every attempt")
+            << int(Period::All) << 0u << QList<qsizetype>{9, 2, 2, 2, 1} << O(300);
+        QTest::newRow("today") << int(Period::Today) << 0u << QList<qsizetype>{3, 1, 1, 0, 0}
+                               << O(200);
+        QTest::newRow("7 days: today and the 6 before")
+            << int(Period::Week) << 0u << QList<qsizetype>{4, 1, 1, 1, 0} << O(225);
+        QTest::newRow("30 days") << int(Period::Month) << 0u << QList<qsizetype>{6, 1, 1, 2, 1}
+                                 << O(275);
+        QTest::newRow("an earlier session")
+            << int(Period::EarlierSession) << 1u << QList<qsizetype>{2, 1, 0, 0, 0} << O(550);
+    }
+    void figuresPerRangeAndPeriod()
+    {
+        QFETCH(int, period);
+        QFETCH(quint32, session);
+        QFETCH(QList<qsizetype>, reactions);
+        QFETCH(std::optional<double>, median);
+        constexpr qint64 today = 20'000;
+        const auto at = [&](qint64 day, double ms, Mode mode, int longest, quint32 run = 0) {
+            Attempt a = reaction(ms, day * 86'400'000 + 3'600'000);
+            a.mode = mode;
+            a.maxWaitS = longest;
+            a.session = run;
+            return a;
+        };
+        History h;
+        h.sessions = {QByteArray(), "S1"};
+        h.attempts = {
+            at(today - 40, 500, Mode::Rapide, 12, 1),
+            at(today - 40, 600, Mode::Reelle, 12, 1),
+            at(today - 29, 400, Mode::Reelle, 21600),
+            at(today - 7, 900, Mode::Reelle, 3600),
+            at(today - 6, 300, Mode::Reelle, 3600),
+            at(today, 100, Mode::Rapide, 12),
+            at(today, 200, Mode::Reelle, 300),
+            at(today, 250, Mode::Reelle, 999),
+            // Réelle with 12 s or 999 s is no range of the menu: counted in all modes only. A line
+            // dated in the future is in no period but the whole.
+            at(today + 1, 300, Mode::Reelle, 300),
+        };
+        const StatsReport report = reportOf(h, {}, {static_cast<Period>(period), session}, today);
+        QList<qsizetype> got;
+        for (const Figures &f : report.byRange) {
+            got << f.reactions;
+        }
+        QCOMPARE(got, reactions);
+        QCOMPARE(report.byRange[0].median, median);
     }
 
     void histogramBins_data()

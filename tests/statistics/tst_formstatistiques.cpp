@@ -1,8 +1,10 @@
 #include "AttemptLine.h"
 #include "FormStatistiques.h"
+#include "HistoryRecorder.h"
 #include "LazyWindow.h"
 #include "MessageBox.h"
 
+#include <QAccessible>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -28,6 +30,38 @@ QByteArray line(qint64 utcMs, const char *outcome, const char *delay)
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
     return history::isoWithOffset(when) + ',' + outcome + ',' + delay + ",Rapide,12,3.000,test\n";
 }
+
+/// A recorder whose attempts are this session's, written to a file of its own.
+struct Session
+{
+    explicit Session(const QString &path)
+        : recorder(
+              {.log = history::AttemptLog(path),
+               .soundName = {},
+               .unwritable = {},
+               .next = nullptr,
+               .now = [this] { return QDateTime::fromMSecsSinceEpoch(m_when += 1000, Qt::UTC); },
+               .session = "2026-12-22T12:00:00.000+00:00"})
+    {
+    }
+    void react(double ms)
+    {
+        recorder.attemptEnded({.outcome = AttemptEnd::Outcome::Reaction,
+                               .delaySeconds = ms / 1000.0,
+                               .waitSeconds = 3.0,
+                               .maxWaitSeconds = 12,
+                               .mode = QStringLiteral("Rapide")});
+    }
+    void falseStart()
+    {
+        recorder.attemptEnded({.outcome = AttemptEnd::Outcome::FalseStart,
+                               .waitSeconds = 3.0,
+                               .maxWaitSeconds = 12,
+                               .mode = QStringLiteral("Rapide")});
+    }
+    qint64 m_when = 0;
+    history::HistoryRecorder recorder;
+};
 
 QString valueOf(QWidget &window, const char16_t *name)
 {
@@ -67,21 +101,37 @@ private slots:
     void showsTheFiguresAndBothCharts()
     {
         QWidget main;
+        // This session's attempts, as the recorder keeps them (its own file is not read).
+        Session session(m_dir.filePath(QStringLiteral("session.csv")));
+        session.m_when = noon;
+        session.react(250.0);
+        session.falseStart();
+        session.react(300.5);
+        session.react(60.0);
         LazyWindow<FormStatistiques> lazy([&] {
             return new FormStatistiques(
-                &main, {.path = m_path, .sessionStartMs = noon, .today = [] { return today; }});
+                &main,
+                {.path = m_path, .recorder = &session.recorder, .today = [] { return today; }});
         });
         FormStatistiques &window = lazy.show();
         QCOMPARE(window.windowTitle(), QStringLiteral("Statistiques : Ubrin Test"));
         QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!main.isEnabled());
 
-        QCOMPARE(valueOf(window, u"session_reactions"), QStringLiteral("3"));
-        QCOMPARE(valueOf(window, u"session_falseStarts"), QStringLiteral("1"));
-        QCOMPARE(valueOf(window, u"session_timeouts"), QStringLiteral("0"));
-        QCOMPARE(valueOf(window, u"session_anticipations"), QStringLiteral("1"));
-        QCOMPARE(valueOf(window, u"session_best"), QStringLiteral("250,0 ms"));
-        QCOMPARE(valueOf(window, u"session_median"), QStringLiteral("275,3 ms"));
+        // With attempts in this session, the window opens on them.
+        QCOMPARE(window.report().period.period, history::Period::Session);
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("3"));
+        QCOMPARE(valueOf(window, u"all_falseStarts"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, u"all_anticipations"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("250,0 ms"));
+        QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("275,3 ms"));
+        QCOMPARE(valueOf(window, u"all_median_n"), QStringLiteral("(2)"));
+        QCOMPARE(valueOf(window, u"rapide12_median"), QStringLiteral("275,3 ms"));
+        QVERIFY(
+            !window.findChild<QLabel *>(QStringLiteral("reelle300_median"))->isVisibleTo(&window));
+
+        window.choosePeriod({history::Period::All, 0});
         QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("4"));
         QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("180,0 ms"));
@@ -116,7 +166,8 @@ private slots:
         QCOMPARE(medians->at(0), QPointF(86, 180));
         QCOMPARE(medians->at(1), QPointF(89, 275.25));
         QCOMPARE(counts->count(), 90);
-        QCOMPARE(counts->at(89), 2.0);
+        // Every reaction of the day, as "Réactions" counts them (the 60 ms one included).
+        QCOMPARE(counts->at(89), 3.0);
         QCOMPARE(counts->at(88), 0.0);
 
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -166,6 +217,70 @@ private slots:
             QFile::remove(chosen);
         }
         QCOMPARE(m_messages.size(), messages);
+    }
+
+    void aDialogAScreenReaderCanRead()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(&main, {.path = m_path, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        for (const char16_t *name : {u"histogramme", u"medianeParJour"}) {
+            auto *chart = window.findChild<QChartView *>(QString::fromUtf16(name));
+            QVERIFY(!chart->accessibleName().isEmpty());
+            QCOMPARE(chart->focusPolicy(), Qt::StrongFocus);
+        }
+        // The figures the charts draw, as text: the 60 ms anticipation, the daily medians.
+        QVERIFY(window.findChild<QChartView *>(QStringLiteral("histogramme"))
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("60 à 70 ms : 1")));
+        QVERIFY(window.findChild<QChartView *>(QStringLiteral("medianeParJour"))
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("médiane 275,3 ms (n = 2), 3 réactions")));
+        // The methods are said in the window.
+        QVERIFY(valueOf(window, u"methodes").contains(QStringLiteral("PERCENTILE.INC")));
+        // Without a session, every attempt; the note says the lines left out, below the rows.
+        QCOMPARE(window.report().period.period, history::Period::All);
+        auto *note = window.findChild<QLabel *>(QStringLiteral("note"));
+        auto *p90 = window.findChild<QLabel *>(QStringLiteral("all_p90"));
+        QVERIFY(note->geometry().top() >= p90->geometry().bottom());
+        QVERIFY(note->height() >= note->heightForWidth(note->width()));
+    }
+
+    void setsAsideTheLastAttempt()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        Session session(path);
+        session.m_when = noon;
+        session.react(250.0);
+        session.react(900.0);
+        FormStatistiques window(
+            nullptr, {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
+        window.Form_Load();
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1 (50,0 %)"));
+        auto *setAside = window.findChild<QPushButton *>(QStringLiteral("ecarter"));
+        QVERIFY(setAside->isEnabled());
+        setAside->click();
+        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("0 (0,0 %)"));
+        window.choosePeriod({history::Period::All, 0});
+        QCOMPARE(window.report().all.reactions, 1);
+        QCOMPARE(window.report().setAside, 1);
+        // The file keeps both lines, and the mark after them.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[3].contains(",set_aside,900.000,"));
+        setAside->click();
+        QVERIFY(!setAside->isEnabled());
+        QVERIFY(m_messages.isEmpty());
     }
 
     void noHistoryYet()
