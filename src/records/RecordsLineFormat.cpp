@@ -383,10 +383,10 @@ QByteArray formatRecordLines(const RecordTable &table)
     return bytes;
 }
 
-FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
+RecordsReading readRecordFields(QByteArrayView plain, RecordTable &table)
 {
     FieldReader reader(plain);
-    FieldReading reading;
+    RecordsReading reading;
     bool asSaved = true;
     int fieldIndex = 0;
     // What a save writes: a comma after the first three fields of a line, CR LF after the fourth.
