@@ -18,9 +18,13 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 BENCH_PACKAGES := libxtst-dev qt6-multimedia-dev
 BENCH_BUILD ?= build-bench
 
+# `make package` builds the Debian package with these (debian/ holds its recipe).
+PACKAGE_TOOLS := debhelper dpkg-dev lintian
+PACKAGE_BUILD ?= build-deb
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test bench fuzz format clean
+.PHONY: deps configure build run test bench fuzz format clean package
 
 deps:
 	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
@@ -54,6 +58,19 @@ FUZZ_JOBS    ?= 1
 
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) tools/fuzz.sh
+
+# The Release build as a .deb in this folder, checked by lintian. It is built from a copy of the
+# sources (what git tracks, plus new files not ignored) in $(PACKAGE_BUILD), so the tree stays
+# clean and dpkg-buildpackage's output lands there, not in the parent folder.
+package:
+	$(MAKE) deps EXTRA_PACKAGES="$(PACKAGE_TOOLS)"
+	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/src
+	git -c safe.directory="$(CURDIR)" ls-files -z --cached --others --exclude-standard | \
+		tar --null -T - -cf - | tar -xf - -C $(PACKAGE_BUILD)/src
+	cd $(PACKAGE_BUILD)/src && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	lintian --fail-on error,warning --pedantic --info --display-experimental $(PACKAGE_BUILD)/ubrin-test_*.deb
+	cp $(PACKAGE_BUILD)/ubrin-test_*.deb .
+	@ls -l ubrin-test_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

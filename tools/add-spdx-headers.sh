@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the licence's SPDX line at the top of every tracked source file, once.
 #   add-spdx-headers.sh [--check] [SOURCE_DIR]
 # C and C++ files get a // line as their first line; shell, Python, CMake files and the
