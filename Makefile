@@ -24,7 +24,7 @@ PACKAGE_BUILD ?= build-deb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test bench fuzz format clean package
+.PHONY: deps configure build run test bench fuzz format clean package package-test
 
 # The sound servers' packages enable themselves for every user's next session:
 # tools/keep-user-units.sh puts the systemd user units back as they were.
@@ -74,6 +74,12 @@ package:
 	lintian --fail-on error,warning --pedantic --info --display-experimental $(PACKAGE_BUILD)/ubrin-test_*.deb
 	cp $(PACKAGE_BUILD)/ubrin-test_*.deb .
 	@ls -l ubrin-test_*.deb
+
+# That .deb installed by apt into a fresh Debian root (debootstrap, cached), and the installed
+# program timing a reaction under the end-to-end harness (packaging/package-test.sh; as root).
+package-test: package build
+	$(MAKE) deps EXTRA_PACKAGES="debootstrap"
+	$(SUDO) packaging/package-test.sh ubrin-test_$$(sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)_$$(dpkg --print-architecture).deb $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
