@@ -19,7 +19,7 @@ BENCH_PACKAGES := libxtst-dev qt6-multimedia-dev
 BENCH_BUILD ?= build-bench
 
 # `make package` builds the Debian package with these (debian/ holds its recipe).
-PACKAGE_TOOLS := debhelper dpkg-dev lintian
+PACKAGE_TOOLS := build-essential debhelper dpkg-dev lintian
 PACKAGE_BUILD ?= build-deb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
