@@ -18,10 +18,16 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 BENCH_PACKAGES := libxtst-dev qt6-multimedia-dev
 BENCH_BUILD ?= build-bench
 
+# `make package` builds the Debian package with these (debian/ holds its recipe).
+PACKAGE_TOOLS := build-essential debhelper dpkg-dev lintian
+PACKAGE_BUILD ?= build-deb
+
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test bench fuzz format clean
+.PHONY: deps configure build run test bench fuzz format clean package package-test
 
+# The sound servers' packages enable themselves for every user's next session:
+# tools/keep-user-units.sh puts the systemd user units back as they were.
 deps:
 	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
 		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
@@ -29,7 +35,8 @@ deps:
 	if [ -n "$$missing" ]; then \
 		echo "Installing:$$missing"; \
 		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
-		$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+		$(SUDO) tools/keep-user-units.sh env DEBIAN_FRONTEND=noninteractive \
+			apt-get install -y -q --no-install-recommends $$missing; \
 	fi
 
 configure: deps
@@ -54,6 +61,25 @@ FUZZ_JOBS    ?= 1
 
 fuzz: deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) tools/fuzz.sh
+
+# The Release build as a .deb in this folder, checked by lintian. It is built from a copy of the
+# sources (what git tracks, plus new files not ignored) in $(PACKAGE_BUILD), so the tree stays
+# clean and dpkg-buildpackage's output lands there, not in the parent folder.
+package:
+	$(MAKE) deps EXTRA_PACKAGES="$(PACKAGE_TOOLS)"
+	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/src
+	git -c safe.directory="$(CURDIR)" ls-files -z --cached --others --exclude-standard | \
+		tar --null -T - -cf - | tar -xf - -C $(PACKAGE_BUILD)/src
+	cd $(PACKAGE_BUILD)/src && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	lintian --fail-on error,warning --pedantic --info --display-experimental $(PACKAGE_BUILD)/ubrin-test_*.deb
+	cp $(PACKAGE_BUILD)/ubrin-test_*.deb .
+	@ls -l ubrin-test_*.deb
+
+# That .deb installed by apt into a fresh Debian root (debootstrap, cached), and the installed
+# program timing a reaction under the end-to-end harness (packaging/package-test.sh; as root).
+package-test: package build
+	$(MAKE) deps EXTRA_PACKAGES="debootstrap"
+	$(SUDO) packaging/package-test.sh ubrin-test_$$(sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)_$$(dpkg --print-architecture).deb $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -24,6 +24,7 @@ from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .monitor import Listener
 from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
+from .package_scenario import SCENARIOS as PACKAGE_SCENARIOS
 from .records_failure_scenario import SCENARIOS as RECORDS_FAILURE_SCENARIOS
 from .scenarios import SCENARIOS as BASIC_SCENARIOS
 from .small_screen_scenario import SCENARIOS as SMALL_SCREEN_SCENARIOS, SCREENS
@@ -35,6 +36,7 @@ SCENARIOS = {
     **HISTORY_SCENARIOS,
     **RECORDS_FAILURE_SCENARIOS,
     **SMALL_SCREEN_SCENARIOS,
+    **PACKAGE_SCENARIOS,
 }
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.

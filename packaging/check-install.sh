@@ -10,7 +10,7 @@ rm -rf "$prefix"
 status=0
 for file in bin/ubrin-test share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/icons/hicolor/16x16/apps/$id.png share/icons/hicolor/48x48/apps/$id.png \
-    share/icons/hicolor/scalable/apps/$id.svg; do
+    share/icons/hicolor/scalable/apps/$id.svg share/man/man6/ubrin-test.6; do
     if [ ! -s "$prefix/$file" ]; then
         echo "missing after install: $file"
         status=1

@@ -6,7 +6,8 @@ namespace ubrin {
 
 /// "MS Sans Serif" at the given size. The layouts are measured for its narrow letters: where it
 /// is missing, a stand-in (Liberation Sans, Arial, or the desktop's sans serif) is narrowed to
-/// about its widths, so that captions fit their boxes.
+/// about its widths, so that captions fit their boxes: a wider stand-in such as DejaVu Sans is
+/// narrowed more, by how much wider its letters are than Arial's.
 QFont msSansSerif(double points);
 
 /// "MS Serif" at the given size, or a stand-in of about the same widths (Liberation Serif,

@@ -105,8 +105,8 @@ void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
     QVERIFY(writeFileContent(path, crypt_decrypt(fiveLines)));
     const QByteArray before = fileContent(path);
     // The child runs as nobody when the test runs as root (root reads any file): the file and the
-    // folder become its own, so that it can take its own read access away, and so that a default
-    // save, were one started, could replace the file.
+    // folder become its own, so that it can take its own read access away (and give it back),
+    // and so that a default save, were one started, could replace the file.
     if (runsAsRoot()) {
         QCOMPARE(chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
         QCOMPARE(chown(QFile::encodeName(m_dir->path()).constData(), 65534, 65534), 0);
@@ -119,11 +119,24 @@ void TestHostileRecordsFiles::unreadableFileKeepsTheTable()
                 return int(firstLoadFailed);
             }
             const QStringList names = namesOf(records.table());
-            chmod(QFile::encodeName(path).constData(), 0);
+            const QByteArray file = QFile::encodeName(path);
+            struct stat before
+            {
+            };
+            if (stat(file.constData(), &before) != 0) {
+                return int(firstLoadFailed);
+            }
+            chmod(file.constData(), 0);
+            bool unreadableEachTime = true;
             for (int attempt = 0; attempt < 2; ++attempt) {
-                if (records.load_Record() != RecordsFile::LoadResult::Unreadable) {
-                    return int(loadNotUnreadable);
-                }
+                unreadableEachTime = unreadableEachTime &&
+                                     records.load_Record() == RecordsFile::LoadResult::Unreadable;
+            }
+            // The file's owner gives the read access back, so the test (root or not) can check
+            // that its bytes are the same.
+            chmod(file.constData(), before.st_mode & 07777);
+            if (!unreadableEachTime) {
+                return int(loadNotUnreadable);
             }
             if (namesOf(records.table()) != names || records.table().rank(5).loadedTime != 5.0) {
                 return int(tableChanged);

@@ -1,0 +1,42 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs a command (the install of the test dependencies) and then puts back the systemd user
+# units enabled for every user as they were before it: installing pulseaudio or pipewire-pulse
+# enables their sockets in /etc/systemd/user, which would change the sound server of the next
+# desktop session of everyone on the machine. The tests start servers of their own.
+#   keep-user-units.sh COMMAND [ARGS...]
+set -u
+units=${UBRIN_USER_UNITS_DIR:-/etc/systemd/user}
+
+snapshot() {
+    [ -d "$units" ] || return 0
+    find "$units" -type l -printf '%p\t%l\n' | LC_ALL=C sort
+}
+
+before=$(snapshot)
+"$@"
+status=$?
+after=$(snapshot)
+[ "$before" = "$after" ] && exit $status
+
+tab=$(printf '\t')
+# Links the command added: removed (as `systemctl --global disable` would; the package scripts
+# then leave them disabled on upgrades).
+printf '%s\n' "$after" | while IFS=$tab read -r link target; do
+    [ -n "$link" ] || continue
+    if ! printf '%s\n' "$before" | grep -qxF "$link$tab$target"; then
+        echo "keep-user-units.sh: disabling again for every user: ${link#"$units"/}"
+        rm -f "$link"
+        rmdir "$(dirname "$link")" 2>/dev/null || true
+    fi
+done
+# Links the command removed or changed: put back.
+printf '%s\n' "$before" | while IFS=$tab read -r link target; do
+    [ -n "$link" ] || continue
+    if [ "$(readlink "$link" 2>/dev/null)" != "$target" ]; then
+        echo "keep-user-units.sh: enabling again for every user: ${link#"$units"/}"
+        mkdir -p "$(dirname "$link")"
+        ln -sfn "$target" "$link"
+    fi
+done
+exit $status
