@@ -17,6 +17,15 @@ QPoint centredCorner(const QRect &area, const QSize &size)
            QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
+/// Whether the window manager's frame around window is known: a frame being built can be smaller
+/// than the window (kwin's is 1 x 1 until it has sized it), and none is there before it maps.
+bool frameKnown(const QWidget &window)
+{
+    const QSize frame = window.frameGeometry().size();
+    const QSize client = window.size();
+    return frame != client && frame.width() >= client.width() && frame.height() >= client.height();
+}
+
 /// The window manager draws its frame only once the window is shown: before that, a window
 /// would be centred without it, half a title bar too high. This places the frame once more,
 /// centred, as soon as its size is known, then leaves.
@@ -58,12 +67,11 @@ private:
             deleteLater();
             return;
         }
-        const QSize frame = m_window->frameGeometry().size();
-        if (!m_window->isVisible() || frame == m_window->size()) {
+        if (!m_window->isVisible() || !frameKnown(*m_window)) {
             return;
         }
         m_window->removeEventFilter(this);
-        m_window->move(centredCorner(m_area, frame));
+        m_window->move(centredCorner(m_area, m_window->frameGeometry().size()));
         deleteLater();
     }
 
@@ -84,9 +92,9 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
     } else {
         return;
     }
-    const QSize size = window.frameGeometry().size();
-    window.move(centredCorner(area, size));
-    if (size == window.size()) {
+    const bool known = frameKnown(window);
+    window.move(centredCorner(area, known ? window.frameGeometry().size() : window.size()));
+    if (!known) {
         new FrameCentring(window, area);
     }
 }
