@@ -1,0 +1,116 @@
+"""What depends on the window manager, for the desktops of e2e/desktops.py as for openbox: the
+window back at the beep after the user worked elsewhere, and secondary windows centred."""
+
+import os
+import shutil
+import time
+
+from .desktop import wait_until
+from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, expect_centred,
+                        open_about, open_help, open_records, open_statistics, start_test_by_key,
+                        started_program)
+
+# Openings of each secondary window in the centring scenario; more for a measurement.
+OPENINGS = int(os.environ.get("UBRIN_E2E_OPENINGS", "2"))
+# How soon after the beep the window must hold the keyboard for a quick reaction to count.
+BACK_WITHIN = 0.15
+
+
+def on_wayland(ctx):
+    return "WAYLAND_DISPLAY" in ctx.desktop.env
+
+
+def press(ctx, window, key):
+    """A key for whatever holds the keyboard; on XWayland, where XTest keys do not reach every
+    window, sent to the window that must hold it."""
+    if on_wayland(ctx):
+        ctx.display.key_to(window, key)
+    else:
+        ctx.display.key(key)
+
+
+def other_client(ctx):
+    """Another program's window, which the user then works in."""
+    if not shutil.which("xmessage"):
+        raise AssertionError("xmessage is not installed (Debian package x11-utils)")
+    ctx.desktop.spawn(["xmessage", "-center", "Un autre programme"], "other-client")
+
+    def shown():
+        # xmessage names no process id on its window: found by its class.
+        found = ctx.display._run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
+                                 check=False).stdout.split()
+        return int(found[0]) if found else None
+    return wait_until(shown, 10, 0.05, "the other program's window")
+
+
+def scenario_restore_at_beep(ctx):
+    """Minimised during the wait, the user working in another program meanwhile (the window
+    manager activates it as a pager does, so it records the user's time there): at the beep
+    the window comes back with the keyboard, and the next key is timed."""
+    ear = ctx.listen()
+    program = started_program(ctx)
+    display = ctx.display
+    main = program.main_window
+    other = other_client(ctx)
+    program.activate()
+    pressed, _ = start_test_by_key(ctx, program, "a")
+    display.minimise(main)
+    wait_until(lambda: "_NET_WM_STATE_HIDDEN" in display.net_wm_state(main), 3, 0.02,
+               "the main window minimised")
+    display.activate(other)
+    press(ctx, other, "x")
+    worked = time.monotonic()
+
+    onset = ear.wait_beep(pressed, LONGEST_WAIT)
+    assert onset is not None, "no beep reached the sound server"
+    assert onset > worked, "the beep came before the user had worked elsewhere"
+
+    def back():
+        return (display.active_window() == main and
+                "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(main))
+    try:
+        wait_until(back, 3, 0.005, "the main window back with the keyboard")
+    except TimeoutError:
+        raise AssertionError(f"at the beep the main window stayed away: state "
+                             f"{display.net_wm_state(main)}, active {display.active_window()}, "
+                             f"main {main}") from None
+    took = time.monotonic() - onset
+    ctx.note(f"the main window was back with the keyboard {took * 1000:.0f} ms after the beep")
+    ctx.expect(took <= BACK_WITHIN, f"back only {took * 1000:.0f} ms after the beep")
+
+    time.sleep(max(0.0, onset + RESPONSE_TIME - time.monotonic()))
+    press(ctx, main, "b")
+    dialog = program.wait_other_window(5, RECORD_DIALOG_TITLE)
+    display.activate(dialog)
+    if on_wayland(ctx):
+        display.key_to(dialog, *NAME.replace(" ", "_"))
+        display.key_to(dialog, "Return", closes=True)
+    else:
+        display.type_text(NAME)
+        display.key("Return")
+    program.wait_gone(dialog, 5)
+    ctx.expect(program.running(), "the program ended")
+
+
+def scenario_centring(ctx):
+    """Records, help, About and Statistiques centred on the main window at every opening."""
+    program = started_program(ctx)
+    display = ctx.display
+    main_frame = display.frame_rect(program.main_window)
+    for what, opener in (("the records window", open_records), ("the help", open_help),
+                         ("the About window", open_about),
+                         ("the statistics window", open_statistics)):
+        for opening in range(OPENINGS):
+            window = opener(ctx, program)
+            time.sleep(0.3)  # the frame is known a moment after the window maps
+            expect_centred(ctx, f"{what} (opening {opening + 1})", display.frame_rect(window),
+                           main_frame, "the main window")
+            display.activate(window)
+            display.key("alt+F4")
+            program.wait_gone(window, 3)
+
+
+SCENARIOS = {
+    "restore-at-beep": scenario_restore_at_beep,
+    "centring": scenario_centring,
+}
