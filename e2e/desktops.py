@@ -29,6 +29,11 @@ def _tail(path, lines=6):
     return " | ".join(kept[-lines:])
 
 
+class CapabilityRefused(DesktopUnavailable):
+    """The system refuses to run a binary that carries a file capability (as containers
+    without that capability do): a skip even where desktops are required."""
+
+
 class _SessionBus:
     """A private D-Bus session bus for the window manager, in the scenario's tree."""
 
@@ -98,7 +103,15 @@ class _WaylandCompositor(_SessionBus, WaylandDesktop):
     def _start_x(self):
         env = self.start_bus()
         log = os.path.join(self.log_dir, self.NAME + ".log")
-        process = self.spawn(self.compositor_command(), self.NAME, env=env)
+        command = self.compositor_command()
+        try:
+            process = self.spawn(command, self.NAME, env=env)
+        except SetupError as error:
+            if "Operation not permitted" in str(error):
+                raise CapabilityRefused(
+                    f"{command[0]} carries a file capability this system refuses to grant: "
+                    f"{error}") from error
+            raise
         deadline = time.monotonic() + 20
         number = None
         while number is None:

@@ -22,7 +22,7 @@ import traceback
 
 from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .desktop_scenarios import SCENARIOS as DESKTOP_SCENARIOS
-from .desktops import DESKTOPS, DesktopUnavailable
+from .desktops import DESKTOPS, CapabilityRefused, DesktopUnavailable
 from .monitor import Listener
 from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
@@ -116,7 +116,9 @@ def run(name, args):
         verdict = "FAIL" if os.environ.get("UBRIN_REQUIRE_SOUND_SERVERS") else "SKIP"
         outcome = f"{verdict} (no sound server: {error})"
     except DesktopUnavailable as error:
-        verdict = "FAIL" if os.environ.get("UBRIN_REQUIRE_DESKTOPS") else "SKIP"
+        required = os.environ.get("UBRIN_REQUIRE_DESKTOPS") and \
+            not isinstance(error, CapabilityRefused)
+        verdict = "FAIL" if required else "SKIP"
         outcome = f"{verdict} (desktop unavailable: {error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
