@@ -6,9 +6,10 @@ import shutil
 import time
 
 from .desktop import wait_until
+from .program import TITLE
 from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, expect_centred,
                         open_about, open_help, open_records, open_statistics, start_test_by_key,
-                        started_program)
+                        started_program, visible_point_of)
 
 # Openings of each secondary window in the centring scenario; more for a measurement.
 OPENINGS = int(os.environ.get("UBRIN_E2E_OPENINGS", "2"))
@@ -110,7 +111,60 @@ def scenario_centring(ctx):
             program.wait_gone(window, 3)
 
 
+def scenario_message_box(ctx):
+    """A message box ("Tricheur !") minimised all the same comes back with the main window, and
+    a click on the disabled main window sends the keyboard back to the box: Enter closes it."""
+    program = started_program(ctx)
+    display = ctx.display
+    main = program.main_window
+    start_test_by_key(ctx, program, "a")
+    display.key("b")
+    box = program.wait_other_window(3, TITLE)
+    display.minimise(box)
+
+    def both_back():
+        return (display.viewable(box) and display.viewable(main) and
+                "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(box) and
+                "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(main))
+    time.sleep(0.3)
+    try:
+        wait_until(both_back, 3, 0.02, "the message box and the main window back")
+    except TimeoutError:
+        raise AssertionError(f"after a minimise: box {display.net_wm_state(box)}, main "
+                             f"{display.net_wm_state(main)}") from None
+
+    point = visible_point_of(ctx, main, box)
+    assert point is not None, "the message box covers the main window: no click on it"
+    display.click_at(*point)
+    try:
+        wait_until(lambda: display.active_window() == box, 3, 0.01, "the keyboard on the box")
+    except TimeoutError:
+        raise AssertionError(f"after a click on the main window the keyboard is on "
+                             f"{display.active_window()}, not on the box {box}") from None
+    display.key("Return")
+    program.wait_gone(box, 3)
+
+    # The same with a window that is not modal but has the main window disabled.
+    time.sleep(1.2)  # the Start button's block after a false start
+    for opener in (open_records, open_statistics):
+        window = opener(ctx, program)
+        point = visible_point_of(ctx, main, window)
+        if point is not None:
+            display.click_at(*point)
+            time.sleep(0.2)
+            try:
+                wait_until(lambda: display.active_window() == window, 3, 0.01,
+                           "the keyboard on the window")
+            except TimeoutError:
+                raise AssertionError(f"after a click on the main window the keyboard is on "
+                                     f"{display.active_window()}, not on {window}") from None
+        display.activate(window)
+        display.key("alt+F4")
+        program.wait_gone(window, 3)
+
+
 SCENARIOS = {
+    "message-box": scenario_message_box,
     "restore-at-beep": scenario_restore_at_beep,
     "centring": scenario_centring,
 }
