@@ -3,6 +3,7 @@ window back at the beep after the user worked elsewhere, and secondary windows c
 
 import os
 import shutil
+import subprocess
 import time
 
 from .desktop import wait_until
@@ -38,8 +39,8 @@ def other_client(ctx):
 
     def shown():
         # xmessage names no process id on its window: found by its class.
-        found = ctx.display._run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
-                                 check=False).stdout.split()
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Xmessage"],
+                               env=ctx.desktop.env, capture_output=True, timeout=10).stdout.split()
         return int(found[0]) if found else None
     return wait_until(shown, 10, 0.05, "the other program's window")
 
