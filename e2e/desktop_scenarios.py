@@ -14,8 +14,8 @@ from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, 
 
 # Openings of each secondary window in the centring scenario; more for a measurement.
 OPENINGS = int(os.environ.get("UBRIN_E2E_OPENINGS", "2"))
-# How soon after the beep the window must hold the keyboard for a quick reaction to count.
-BACK_WITHIN = 0.15
+# The window must hold the keyboard before a quick person's key comes.
+BACK_WITHIN = RESPONSE_TIME
 
 
 def on_wayland(ctx):
