@@ -166,6 +166,9 @@ int main(int argc, char *argv[])
         return 77;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No session bus: the platform's D-Bus services stay out of it (and libdbus's autolaunch,
+    // which leaks, with them).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QApplication app(argc, argv);
     TestWindowActivation test;
     return QTest::qExec(&test, argc, argv);
