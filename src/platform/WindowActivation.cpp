@@ -81,16 +81,17 @@ void sendActivation(xcb_connection_t *connection, xcb_window_t window, xcb_times
 }
 
 /// The windows waiting for the server's time, and what each does once it has it.
-class PendingActivations final : public QAbstractNativeEventFilter
+class PendingActivations final : public QObject, public QAbstractNativeEventFilter
 {
 public:
+    /// One per application, which owns it: the filter leaves with the application.
     static PendingActivations &instance()
     {
-        static PendingActivations *pending = [] {
-            auto *created = new PendingActivations;
-            qGuiApp->installNativeEventFilter(created);
-            return created;
-        }();
+        static QPointer<PendingActivations> pending;
+        if (pending.isNull()) {
+            pending = new PendingActivations(qGuiApp);
+            qGuiApp->installNativeEventFilter(pending);
+        }
         return *pending;
     }
 
@@ -173,6 +174,8 @@ private:
         }
         pending->window->activateWindow();
     }
+
+    using QObject::QObject;
 
     std::vector<Pending> m_pending;
 };
