@@ -31,6 +31,21 @@ def press(ctx, window, key):
         ctx.display.key(key)
 
 
+def x_server_now():
+    """The X server's time now, in its own units: milliseconds of the monotonic clock (Xvfb and
+    XWayland alike), modulo 2^32."""
+    return int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000) & 0xFFFFFFFF
+
+
+def typed_in(ctx, window):
+    """What a toolkit does at each key the user types in its window: it sets the window's user
+    time, which the window manager's focus-stealing prevention weighs later activations against.
+    Stamped a little in the past, so that it never lies after a time the server gives next."""
+    subprocess.run(["xprop", "-id", str(window), "-f", "_NET_WM_USER_TIME", "32c", "-set",
+                    "_NET_WM_USER_TIME", str((x_server_now() - 20) & 0xFFFFFFFF)],
+                   env=ctx.desktop.env, check=True, capture_output=True, timeout=10)
+
+
 def other_client(ctx):
     """Another program's window, which the user then works in."""
     if not shutil.which("xmessage"):
@@ -46,8 +61,8 @@ def other_client(ctx):
 
 
 def scenario_restore_at_beep(ctx):
-    """Minimised during the wait, the user working in another program meanwhile (the window
-    manager activates it as a pager does, so it records the user's time there): at the beep
+    """Minimised during the wait, the user working in another program meanwhile (activated as a
+    pager does, a key typed there and its user time set as a toolkit does): at the beep
     the window comes back with the keyboard, and the next key is timed."""
     ear = ctx.listen()
     program = started_program(ctx)
@@ -61,6 +76,7 @@ def scenario_restore_at_beep(ctx):
                "the main window minimised")
     display.activate(other)
     press(ctx, other, "x")
+    typed_in(ctx, other)
     worked = time.monotonic()
 
     onset = ear.wait_beep(pressed, LONGEST_WAIT)
