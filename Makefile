@@ -12,6 +12,7 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool x11-utils weston xwayland \
 	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
 	imagemagick qt6-translations-l10n \
+	mutter kwin-x11 kwin-wayland breeze \
 	desktop-file-utils appstream python3 clang clang-format libclang-rt-14-dev
 
 # Only the benchmarks' robot and their naive baseline build need these.

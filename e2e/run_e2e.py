@@ -21,6 +21,8 @@ import time
 import traceback
 
 from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
+from .desktop_scenarios import SCENARIOS as DESKTOP_SCENARIOS
+from .desktops import DESKTOPS, CapabilityRefused, DesktopUnavailable
 from .monitor import Listener
 from .program import Program
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
@@ -37,6 +39,7 @@ SCENARIOS = {
     **RECORDS_FAILURE_SCENARIOS,
     **SMALL_SCREEN_SCENARIOS,
     **PACKAGE_SCENARIOS,
+    **DESKTOP_SCENARIOS,
 }
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
@@ -110,6 +113,7 @@ def run(name, args):
     ctx = None
     try:
         kind = WaylandDesktop if name in WAYLAND_SCENARIOS else Desktop
+        kind = DESKTOPS.get(args.desktop, kind)
         with kind(args.pulse_session, logs) as desktop:
             desktop.screen = SCREENS.get(name, desktop.screen)
             desktop.start()
@@ -122,6 +126,11 @@ def run(name, args):
         # Continuous integration wants every server tested.
         verdict = "FAIL" if os.environ.get("UBRIN_REQUIRE_SOUND_SERVERS") else "SKIP"
         outcome = f"{verdict} (no sound server: {error})"
+    except DesktopUnavailable as error:
+        required = os.environ.get("UBRIN_REQUIRE_DESKTOPS") and \
+            not isinstance(error, CapabilityRefused)
+        verdict = "FAIL" if required else "SKIP"
+        outcome = f"{verdict} (desktop unavailable: {error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
     except Exception:  # every failure is reported with its place, and the next scenario runs
@@ -144,6 +153,8 @@ def main():
     parser.add_argument("--pulse-session", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--docs")
+    parser.add_argument("--desktop", choices=list(DESKTOPS),
+                        help="a desktop of e2e/desktops.py instead of openbox (or weston)")
     parser.add_argument("scenarios", nargs="+", choices=[*SCENARIOS, "all"])
     args = parser.parse_args()
     for option in ("binary", "decoder", "pulse_session", "out"):

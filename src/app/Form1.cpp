@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DesignFonts.h"
 #include "EventMoment.h"
+#include "FocusReturn.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
@@ -17,6 +18,7 @@
 #include "ToneFile.h"
 #include "ToneOutput.h"
 #include "Twips.h"
+#include "WindowActivation.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -78,6 +80,7 @@ Form1::Form1(const Parts &parts) : m_parts(parts)
     buildMenus();
     // Disabled while a secondary window is open, the window keeps its look.
     keepLookWhenDisabled(*this);
+    returnFocusFromDisabled(*this);
     // The client area's width, whatever width the menu bar would like: the engraved lines run
     // to the right edge.
     adjustSize();
@@ -394,8 +397,8 @@ void Form1::minimizeWindow()
 void Form1::restoreWindow()
 {
     if (isMinimized()) {
-        showNormal();
-        activateWindow();
+        // Asked now, done a round trip later: the beep is not kept waiting for the server.
+        restoreAndActivate(*this);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "MinimiseRefusal.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -37,6 +39,7 @@ void MsgBox(const QString &text, QWidget *parent)
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    refuseMinimise(box);
     // No icon anywhere: some styles decorate the OK button with one.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     // A message box is as wide as its text needs: a short text would leave no room for the

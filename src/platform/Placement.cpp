@@ -5,7 +5,17 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -36,6 +46,73 @@ QPoint keptOnScreen(QPoint corner, const QSize &size, const QPoint &at)
     return corner;
 }
 
+/// The window manager's frame around window as the window manager states it (left, top, right,
+/// bottom), or nothing while it has stated none. The toolkit's own idea of the frame can stay the
+/// bare window long after the frame is drawn.
+std::optional<QMargins> statedFrame(const QWidget &window)
+{
+    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || window.windowHandle() == nullptr) {
+        return std::nullopt;
+    }
+    static const xcb_atom_t extents = [connection] {
+        static constexpr char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }();
+    if (extents == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, static_cast<xcb_window_t>(window.winId()), extents, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::optional<QMargins> frame;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        std::array<std::uint32_t, 4> value{}; // left, right, top, bottom
+        std::memcpy(value.data(), xcb_get_property_value(reply), sizeof value);
+        frame = QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]),
+                         static_cast<int>(value[1]), static_cast<int>(value[3]));
+    }
+    std::free(reply);
+    return frame;
+}
+
+/// The frame around window once it is known: as the window manager states it, else as the
+/// toolkit sees it, which it trusts only once the frame holds the window (a frame being built
+/// can be smaller: kwin's is 1 x 1 until it has sized it).
+std::optional<QMargins> knownFrame(const QWidget &window)
+{
+    if (std::optional<QMargins> stated = statedFrame(window)) {
+        return stated;
+    }
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    if (frame.size() == client.size() || !frame.contains(client)) {
+        return std::nullopt;
+    }
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+/// Puts window's frame, of margins frame around it, centred in area. The window itself is
+/// placed: the toolkit would place a frame it may not know yet.
+void placeCentred(QWidget &window, const QRect &area, const QMargins &frame)
+{
+    const QSize size = window.size().grownBy(frame);
+    const QPoint corner = keptOnScreen(centredCorner(area, size), size, area.center());
+    const QPoint client = corner + QPoint(frame.left(), frame.top());
+    if (QWindow *handle = window.windowHandle()) {
+        handle->setPosition(client);
+    } else {
+        window.move(corner);
+    }
+}
+
 /// The window manager draws its frame only once the window is shown: before that, a window
 /// would be centred without it, half a title bar too high. This places the frame once more,
 /// centred, as soon as its size is known, then leaves.
@@ -46,6 +123,11 @@ public:
     {
         m_age.start();
         window.installEventFilter(this);
+        // The frame can become known without an event of the window's: it is looked for too.
+        auto *poll = new QTimer(this);
+        poll->setInterval(pollMs);
+        connect(poll, &QTimer::timeout, this, &FrameCentring::settle);
+        poll->start();
     }
 
 protected:
@@ -56,9 +138,7 @@ protected:
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::Show:
-            case QEvent::Paint:
             case QEvent::WindowActivate:
-            case QEvent::UpdateRequest:
                 settle();
                 break;
             default:
@@ -69,20 +149,25 @@ protected:
     }
 
 private:
+    static constexpr int pollMs = 10;
+
     void settle()
     {
         // A window without a frame, or one the user already moves, is left alone.
         constexpr qint64 patienceMs = 2000;
-        if (m_age.elapsed() > patienceMs) {
+        if (m_window.isNull() || m_age.elapsed() > patienceMs) {
             deleteLater();
             return;
         }
-        const QSize frame = m_window->frameGeometry().size();
-        if (!m_window->isVisible() || frame == m_window->size()) {
+        if (!m_window->isVisible()) {
+            return;
+        }
+        const std::optional<QMargins> frame = knownFrame(*m_window);
+        if (!frame) {
             return;
         }
         m_window->removeEventFilter(this);
-        m_window->move(keptOnScreen(centredCorner(m_area, frame), frame, m_area.center()));
+        placeCentred(*m_window, m_area, *frame);
         deleteLater();
     }
 
@@ -103,11 +188,12 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
     } else {
         return;
     }
-    const QSize size = window.frameGeometry().size();
-    window.move(keptOnScreen(centredCorner(area, size), size, area.center()));
-    if (size == window.size()) {
-        new FrameCentring(window, area);
+    if (const std::optional<QMargins> frame = knownFrame(window)) {
+        placeCentred(window, area, *frame);
+        return;
     }
+    window.move(keptOnScreen(centredCorner(area, window.size()), window.size(), area.center()));
+    new FrameCentring(window, area);
 }
 
 } // namespace ubrin

@@ -1,11 +1,11 @@
 #include "FormWindow.h"
 
+#include "MinimiseRefusal.h"
 #include "Placement.h"
 #include "WindowHints.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
-#include <QTimer>
 #include <QWindow>
 
 namespace ubrin {
@@ -47,17 +47,8 @@ void FormWindow::closeEvent(QCloseEvent *event)
 void FormWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Some window managers offer minimise whatever the hints say. Minimised, the window would
-    // have no taskbar entry, and the disabled main window would refuse every input and its
-    // close: the program would look frozen.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && isMinimized()) {
-                showNormal();
-                raise();
-                activateWindow();
-            }
-        });
+    if (event->type() == QEvent::WindowStateChange) {
+        undoMinimise(*this);
     }
 }
 

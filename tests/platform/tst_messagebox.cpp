@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,7 @@ class TestMessageBox : public QObject
 private slots:
     void wideEnoughForItsTitle_data();
     void wideEnoughForItsTitle();
+    void minimisedComesBackWithItsOwner();
 };
 
 void TestMessageBox::wideEnoughForItsTitle_data()
@@ -53,6 +55,29 @@ void TestMessageBox::wideEnoughForItsTitle()
     // Room for the title at all: wider than the title's own letters with a window manager's
     // icon and buttons beside them.
     QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance(title) + 80);
+}
+
+void TestMessageBox::minimisedComesBackWithItsOwner()
+{
+    // Window managers that offer minimise on the box hide its owner with it.
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    bool boxBack = false;
+    bool ownerBack = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
+        owner.showMinimized();
+        box->showMinimized();
+        QTRY_VERIFY(!box->isMinimized() && box->isVisible());
+        boxBack = true;
+        ownerBack = !owner.isMinimized();
+    });
+    MsgBox(QStringLiteral("     Tricheur !"), &owner);
+    QVERIFY(boxBack);
+    QVERIFY(ownerBack);
 }
 
 QTEST_MAIN(TestMessageBox)

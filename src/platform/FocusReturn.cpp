@@ -1,0 +1,75 @@
+#include "FocusReturn.h"
+
+#include "WindowActivation.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace ubrin {
+
+namespace {
+
+/// The top-level widget shown in window, or null.
+QWidget *widgetOf(const QWindow *window)
+{
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (QWidget *candidate : QApplication::topLevelWidgets()) {
+        if (candidate->windowHandle() == window) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+class FocusReturn final : public QObject
+{
+public:
+    explicit FocusReturn(QWidget &mainWindow) : QObject(&mainWindow), m_main(&mainWindow)
+    {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FocusReturn::focusMoved);
+    }
+
+private:
+    void focusMoved(QWindow *now)
+    {
+        if (m_main.isNull() || now == nullptr) {
+            return;
+        }
+        if (now != m_main->windowHandle()) {
+            if (QWidget *other = widgetOf(now)) {
+                m_lastElsewhere = other;
+            }
+            return;
+        }
+        QWidget *target = QApplication::activeModalWidget();
+        if (target == nullptr && !m_main->isEnabled()) {
+            target = m_lastElsewhere.data();
+        }
+        if (target == nullptr || target == m_main || !target->isVisible()) {
+            return;
+        }
+        QTimer::singleShot(0, target, [target = QPointer<QWidget>(target)] {
+            if (!target.isNull() && target->isVisible()) {
+                target->raise();
+                activateAtServerTime(*target);
+            }
+        });
+    }
+
+    QPointer<QWidget> m_main;
+    QPointer<QWidget> m_lastElsewhere;
+};
+
+} // namespace
+
+void returnFocusFromDisabled(QWidget &mainWindow)
+{
+    new FocusReturn(mainWindow);
+}
+
+} // namespace ubrin

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace ubrin {
+
+/// Some window managers offer minimise on any window whatever its hints say, and hide the owner
+/// with it. A minimised secondary window or message box has no taskbar entry, and the disabled
+/// main window refuses every input and its close: the program would look frozen. This brings
+/// window back, its owner first, and gives it the keyboard; call it when window's state changes.
+void undoMinimise(QWidget &window);
+
+/// Calls undoMinimise whenever window is minimised, for windows whose class is not ours.
+void refuseMinimise(QWidget &window);
+
+} // namespace ubrin

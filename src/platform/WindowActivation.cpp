@@ -1,0 +1,208 @@
+#include "WindowActivation.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace ubrin {
+
+namespace {
+
+// A predefined atom, so that asking for the time needs no round trip to intern a name: a
+// zero-length append to it on our own window changes nothing anyone reads.
+constexpr xcb_atom_t timeProbe = XCB_ATOM_CUT_BUFFER7;
+// EWMH: the request comes from an application, which the window manager weighs against the
+// user's last input by its time.
+constexpr std::uint32_t fromApplication = 1;
+// Should the server's answer never come, Qt's own activation follows all the same.
+constexpr int answerPatienceMs = 1000;
+
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_NONE};
+}
+
+xcb_atom_t activeWindowAtom(xcb_connection_t *connection)
+{
+    static const xcb_atom_t atom = [connection] {
+        static constexpr char name[] = "_NET_ACTIVE_WINDOW";
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection, 0, sizeof name - 1, name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    }();
+    return atom;
+}
+
+void sendActivation(xcb_connection_t *connection, xcb_window_t window, xcb_timestamp_t time)
+{
+    const xcb_atom_t atom = activeWindowAtom(connection);
+    const xcb_window_t root = rootOf(connection);
+    if (atom == XCB_ATOM_NONE || root == XCB_NONE) {
+        return;
+    }
+    QWindow *focus = QGuiApplication::focusWindow();
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom;
+    event.data.data32[0] = fromApplication;
+    event.data.data32[1] = time;
+    event.data.data32[2] = focus != nullptr ? static_cast<std::uint32_t>(focus->winId()) : 0U;
+    std::array<char, sizeof event> bytes{};
+    std::memcpy(bytes.data(), &event, sizeof event);
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   bytes.data());
+    xcb_flush(connection);
+}
+
+/// The windows waiting for the server's time, and what each does once it has it.
+class PendingActivations final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    /// One per application, which owns it: the filter leaves with the application.
+    static PendingActivations &instance()
+    {
+        static QPointer<PendingActivations> pending;
+        if (pending.isNull()) {
+            pending = new PendingActivations(qGuiApp);
+            qGuiApp->installNativeEventFilter(pending);
+        }
+        return *pending;
+    }
+
+    void ask(QWidget &window, bool restore)
+    {
+        xcb_connection_t *connection = x11Connection();
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        for (Pending &pending : m_pending) {
+            if (pending.id == id) {
+                pending.restore = pending.restore || restore;
+                return;
+            }
+        }
+        m_pending.push_back(Pending{id, &window, restore});
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, timeProbe, XCB_ATOM_INTEGER, 32,
+                            0, nullptr);
+        xcb_flush(connection);
+        QTimer::singleShot(answerPatienceMs, &window, [this, id] { giveUp(id); });
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t" || m_pending.empty()) {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7FU) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const auto *notify = static_cast<const xcb_property_notify_event_t *>(message);
+        if (notify->atom != timeProbe) {
+            return false;
+        }
+        if (std::optional<Pending> pending = take(notify->window)) {
+            const xcb_timestamp_t time = notify->time;
+            // Widgets change state outside the native event handling.
+            QTimer::singleShot(0, qGuiApp, [pending = *pending, time] {
+                if (pending.window.isNull()) {
+                    return;
+                }
+                if (pending.restore && pending.window->isMinimized()) {
+                    pending.window->showNormal();
+                }
+                if (xcb_connection_t *connection = x11Connection()) {
+                    sendActivation(connection, pending.id, time);
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    struct Pending
+    {
+        xcb_window_t id;
+        QPointer<QWidget> window;
+        bool restore;
+    };
+
+    std::optional<Pending> take(xcb_window_t id)
+    {
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            if (it->id == id) {
+                Pending found = *it;
+                m_pending.erase(it);
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void giveUp(xcb_window_t id)
+    {
+        std::optional<Pending> pending = take(id);
+        if (!pending || pending->window.isNull()) {
+            return;
+        }
+        if (pending->restore && pending->window->isMinimized()) {
+            pending->window->showNormal();
+        }
+        pending->window->activateWindow();
+    }
+
+    using QObject::QObject;
+
+    std::vector<Pending> m_pending;
+};
+
+void activate(QWidget &window, bool restore)
+{
+    if (x11Connection() == nullptr || !window.isWindow() || window.windowHandle() == nullptr) {
+        // Elsewhere the toolkit's own request is all a client can do.
+        if (restore) {
+            window.showNormal();
+        }
+        window.activateWindow();
+        return;
+    }
+    PendingActivations::instance().ask(window, restore);
+}
+
+} // namespace
+
+void restoreAndActivate(QWidget &window)
+{
+    activate(window, true);
+}
+
+void activateAtServerTime(QWidget &window)
+{
+    activate(window, false);
+}
+
+} // namespace ubrin

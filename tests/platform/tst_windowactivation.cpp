@@ -1,0 +1,177 @@
+#include "WindowActivation.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <xcb/xcb.h>
+
+using namespace ubrin;
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *pointer) const { std::free(pointer); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+/// Another client on the display, as a window manager or a pager: it sees the requests sent to
+/// the root window and can read the server's time.
+class Observer
+{
+public:
+    Observer() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        m_window = xcb_generate_id(m_connection);
+        const std::uint32_t ownMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &ownMask);
+        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
+        xcb_flush(m_connection);
+    }
+    ~Observer() { xcb_disconnect(m_connection); }
+    Observer(const Observer &) = delete;
+    Observer &operator=(const Observer &) = delete;
+
+    /// The server's time now, read back from a property change of the observer's own.
+    xcb_timestamp_t serverTime()
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_CUT_BUFFER0,
+                            XCB_ATOM_INTEGER, 32, 0, nullptr);
+        xcb_flush(m_connection);
+        for (;;) {
+            XcbReply<xcb_generic_event_t> event(xcb_wait_for_event(m_connection));
+            if (!event) {
+                return 0;
+            }
+            if ((event->response_type & 0x7FU) == XCB_PROPERTY_NOTIFY) {
+                const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
+                if (notify->window == m_window) {
+                    return notify->time;
+                }
+            }
+            keep(event.get());
+        }
+    }
+
+    /// The last activation request for window seen so far.
+    std::optional<xcb_client_message_event_t> activationOf(xcb_window_t window)
+    {
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+            keep(event.get());
+        }
+        if (m_seen && m_seen->window == window) {
+            return m_seen;
+        }
+        return std::nullopt;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            m_connection,
+            xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    void keep(const xcb_generic_event_t *event)
+    {
+        if ((event->response_type & 0x7FU) != XCB_CLIENT_MESSAGE) {
+            return;
+        }
+        xcb_client_message_event_t message{};
+        std::memcpy(&message, event, sizeof message);
+        if (message.type == m_activeWindow) {
+            m_seen = message;
+        }
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    std::optional<xcb_client_message_event_t> m_seen;
+};
+
+} // namespace
+
+/// The activation at the beep on X11, seen from the window manager's side.
+class TestWindowActivation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void carriesTheServersTimeOfNow_data();
+    void carriesTheServersTimeOfNow();
+};
+
+void TestWindowActivation::carriesTheServersTimeOfNow_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("back from minimised") << true;
+    QTest::newRow("keyboard only") << false;
+}
+
+void TestWindowActivation::carriesTheServersTimeOfNow()
+{
+    QFETCH(bool, restore);
+    Observer observer;
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (restore) {
+        window.showMinimized();
+    }
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // The user works in another program meanwhile: no event of the program's is newer than this.
+    QTest::qWait(50);
+    const xcb_timestamp_t userWorkedAt = observer.serverTime();
+    QVERIFY(userWorkedAt != 0);
+
+    restore ? restoreAndActivate(window) : activateAtServerTime(window);
+    // Nothing waits for the server inside the call: the request follows from the event loop.
+    QVERIFY(!observer.activationOf(id));
+
+    std::optional<xcb_client_message_event_t> request;
+    QTRY_VERIFY((request = observer.activationOf(id)).has_value());
+    QCOMPARE(request->format, std::uint8_t{32});
+    QCOMPARE(request->data.data32[0], std::uint32_t{1}); // from an application
+    const xcb_timestamp_t stamped = request->data.data32[1];
+    QVERIFY2(
+        stamped >= userWorkedAt,
+        qPrintable(QStringLiteral("stamped %1, the user at %2").arg(stamped).arg(userWorkedAt)));
+    if (restore) {
+        QVERIFY(!window.isMinimized());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // The request is X11's: without an X display there is nothing to test.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::puts("SKIP: no X display");
+        return 77;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // No session bus: the platform's D-Bus services stay out of it (and libdbus's autolaunch,
+    // which leaks, with them).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    QApplication app(argc, argv);
+    TestWindowActivation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowactivation.moc"
