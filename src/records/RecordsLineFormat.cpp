@@ -182,8 +182,8 @@ enum class Separator
     EndOfBytes,
 };
 
-/// What reading one field gave.
-struct FieldRead
+/// What the reader gave for the next field.
+struct NextField
 {
     enum class State
     {
@@ -209,7 +209,7 @@ public:
 
     /// The next field. A field that cannot be read is stepped over up to its separator, so the
     /// fields after it are read where they stand.
-    FieldRead next()
+    NextField next()
     {
         if (m_ended) {
             return {};
@@ -222,13 +222,13 @@ public:
                 return {};
             }
             m_afterComma = false;
-            return {FieldRead::State::Taken, RecordCell{}, Separator::EndOfBytes, m_padded};
+            return {NextField::State::Taken, RecordCell{}, Separator::EndOfBytes, m_padded};
         }
         if (std::optional<RecordCell> cell = readField()) {
-            return {FieldRead::State::Taken, std::move(*cell), m_separator, m_padded};
+            return {NextField::State::Taken, std::move(*cell), m_separator, m_padded};
         }
         skipToTheNextField();
-        return {FieldRead::State::Unreadable, {}, m_separator, m_padded};
+        return {NextField::State::Unreadable, {}, m_separator, m_padded};
     }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
@@ -390,14 +390,14 @@ RecordsReading readRecordFields(QByteArrayView plain, RecordTable &table)
     bool asSaved = true;
     int fieldIndex = 0;
     // What a save writes: a comma after the first three fields of a line, CR LF after the fourth.
-    const auto check = [&asSaved, &fieldIndex](const FieldRead &read, bool taken) {
+    const auto check = [&asSaved, &fieldIndex](const NextField &read, bool taken) {
         const Separator expected = fieldIndex % 4 == 3 ? Separator::LineEnd : Separator::Comma;
         asSaved = asSaved && taken && !read.padded && read.separator == expected;
         ++fieldIndex;
     };
     const auto take = [&reader, &reading, &check](RecordCell &column) {
-        FieldRead read = reader.next();
-        const bool taken = read.state == FieldRead::State::Taken;
+        NextField read = reader.next();
+        const bool taken = read.state == NextField::State::Taken;
         check(read, taken);
         if (taken) {
             column = std::move(read.value);
@@ -409,14 +409,14 @@ RecordsReading readRecordFields(QByteArrayView plain, RecordTable &table)
     // beats every reaction. Such a time loads as the default entry's, so a damaged rank 5 never
     // keeps every new time out of the table (and the file from ever being rewritten).
     const auto takeTime = [&reader, &reading, &check](std::optional<double> &column) {
-        const FieldRead read = reader.next();
+        const NextField read = reader.next();
         const double *number = std::get_if<double>(&read.value);
         const bool storable = number && *number >= RecordTable::shortestStorableTime;
         check(read, storable);
         if (storable) {
             column = *number;
             ++reading.fieldsRead;
-        } else if (read.state != FieldRead::State::End || !column) {
+        } else if (read.state != NextField::State::End || !column) {
             column = RecordTable::defaultEntryTime;
         }
     };
