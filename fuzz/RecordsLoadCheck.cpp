@@ -59,7 +59,7 @@ QString checkSaveReadsBack(const RecordTable &table, const QString &context)
 {
     const QByteArray saved = encodeRecordsFile(table);
     RecordTable reloaded;
-    const RecordsReading reading = decodeRecordsFile(saved, reloaded);
+    const FieldReading reading = decodeRecordsFile(saved, reloaded);
     if (!reading.complete()) {
         return context + u": the saved file gave " + QString::number(reading.fieldsRead) +
                u" fields of 20";
@@ -120,9 +120,9 @@ QString checkRecordsLoad(QByteArrayView fileBytes)
 
     RecordTable table = startTable;
     const QByteArrayView head = fileBytes.first(std::min(fileBytes.size(), maxRecordsFileRead));
-    const RecordsReading reading =
+    const FieldReading reading =
         readRecordsFileBytes(head, head.size() == fileBytes.size(), table).fields;
-    if (reading.fieldsRead < 0 || reading.fieldsRead > RecordsReading::fieldCount) {
+    if (reading.fieldsRead < 0 || reading.fieldsRead > FieldReading::fieldCount) {
         return u"the load claims " + QString::number(reading.fieldsRead) + u" fields";
     }
     table.record_Valeur();

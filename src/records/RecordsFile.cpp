@@ -11,7 +11,7 @@ QByteArray encodeRecordsFile(const RecordTable &table)
     return crypt_decrypt(formatRecordLines(table));
 }
 
-RecordsReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table)
+FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table)
 {
     return readRecordFields(crypt_decrypt(fileBytes), table);
 }
@@ -19,7 +19,7 @@ RecordsReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table)
 RecordsReading readRecordsFileBytes(QByteArrayView fileBytes, bool whole, RecordTable &table)
 {
     RecordTable scrambled = table;
-    const RecordsReading asScrambled = readRecordFields(crypt_decrypt(fileBytes), scrambled);
+    const FieldReading asScrambled = readRecordFields(crypt_decrypt(fileBytes), scrambled);
     if (whole && asScrambled.wellFormed) {
         table = scrambled;
         return {RecordsForm::Scrambled, asScrambled};
@@ -27,7 +27,7 @@ RecordsReading readRecordsFileBytes(QByteArrayView fileBytes, bool whole, Record
     // A plain file scrambled reads as noise, and a scrambled one read plain too: only a whole
     // records file is taken as plain.
     RecordTable plain = table;
-    const RecordsReading asPlain = readRecordFields(fileBytes, plain);
+    const FieldReading asPlain = readRecordFields(fileBytes, plain);
     if (whole && asPlain.wellFormed) {
         table = plain;
         return {RecordsForm::Plain, asPlain};

@@ -21,7 +21,7 @@ QByteArray encodeRecordsFile(const RecordTable &table);
 
 /// Reads the records file's bytes, as they lie on disk, into table (see readRecordFields). Any
 /// bytes at all are safe: a field that cannot be read leaves its cell as it was.
-RecordsReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table);
+FieldReading decodeRecordsFile(QByteArrayView fileBytes, RecordTable &table);
 
 /// What a records file's bytes turned out to be.
 enum class RecordsForm
@@ -38,7 +38,7 @@ enum class RecordsForm
 struct RecordsReading
 {
     RecordsForm form = RecordsForm::Damaged;
-    RecordsReading fields;
+    FieldReading fields;
 };
 
 /// Reads a records file's bytes into table, scrambled or plain, whichever is a records file as a

@@ -383,10 +383,10 @@ QByteArray formatRecordLines(const RecordTable &table)
     return bytes;
 }
 
-RecordsReading readRecordFields(QByteArrayView plain, RecordTable &table)
+FieldReading readRecordFields(QByteArrayView plain, RecordTable &table)
 {
     FieldReader reader(plain);
-    RecordsReading reading;
+    FieldReading reading;
     bool asSaved = true;
     int fieldIndex = 0;
     // What a save writes: a comma after the first three fields of a line, CR LF after the fourth.

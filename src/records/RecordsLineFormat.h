@@ -17,7 +17,7 @@ inline constexpr int maxRecordNameLength = 12;
 bool canStoreRecordName(QStringView text);
 
 /// How far a reading of the records file got.
-struct RecordsReading
+struct FieldReading
 {
     static constexpr int fieldCount = 20;
     /// Fields taken into the table, 0 to fieldCount: a field that cannot be read, a time that is
@@ -45,6 +45,6 @@ QByteArray formatRecordLines(const RecordTable &table);
 /// negative included), or that the reading never reached while the rank had none, becomes the
 /// default entry's time and is not counted as read. Every rank's time to save then takes its
 /// loaded time.
-RecordsReading readRecordFields(QByteArrayView plain, RecordTable &table);
+FieldReading readRecordFields(QByteArrayView plain, RecordTable &table);
 
 } // namespace ubrin

@@ -184,7 +184,7 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
             ++newerThanReported;
         } else {
             RecordTable table;
-            const RecordsReading reading = decodeRecordsFile(file, table);
+            const FieldReading reading = decodeRecordsFile(file, table);
             QFAIL(qPrintable(u"kill " + QString::number(kill) + u" after " + QString::number(done) +
                              u" saves left " + QString::number(file.size()) + u" bytes that give " +
                              QString::number(reading.fieldsRead) +
