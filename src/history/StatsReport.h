@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HistoryReader.h"
-#include "Statistics.h"
+#include "Figures.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Statistics.h"
+#include "Figures.h"
 
 #include <QFont>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "Statistics.h"
+#include "Figures.h"
 #include "StatsReport.h"
 
 #include <QTest>
@@ -51,7 +51,7 @@ constexpr std::optional<double> none = std::nullopt;
 
 } // namespace
 
-class StatisticsTest : public QObject
+class FiguresTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -352,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StatisticsTest)
-#include "tst_statistics.moc"
+QTEST_GUILESS_MAIN(FiguresTest)
+#include "tst_figures.moc"

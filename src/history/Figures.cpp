@@ -1,4 +1,4 @@
-#include "Statistics.h"
+#include "Figures.h"
 
 #include <algorithm>
 #include <array>
