@@ -1,6 +1,7 @@
 #include "ProgramParts.h"
 
 #include "BuildSettings.h"
+#include "CommandLine.h"
 #include "DesignFonts.h"
 #include "DisplayChoice.h"
 #include "HistoryReader.h"
@@ -14,21 +15,14 @@
 #include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "SoundBackend.h"
-#include "StatsReport.h"
 #include "ToneFile.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDateTime>
-#include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QTimer>
-#include <QTranslator>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace ubrin {
@@ -123,123 +117,11 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
 
 namespace {
 
-/// Qt's own texts in French (the file dialog, the text boxes' menus, --help's headings), from
-/// the catalogue the system installs; without it they stay as Qt writes them.
-void speakFrench()
-{
-    static QTranslator qtFrench;
-    static const bool loaded =
-        qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    // Installed in each application object in turn: the terminal's, then the window's.
-    if (loaded) {
-        QCoreApplication::installTranslator(&qtFrench);
-    }
-}
-
 void nameTheProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("ubrin-test"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::versionText));
     QCoreApplication::setOrganizationName(QStringLiteral("Ubrin"));
-}
-
-/// The periods --stats knows, by the word given to --periode.
-std::optional<history::PeriodChoice> periodOfWord(const QString &word, const history::History &read)
-{
-    using history::Period;
-    if (word == QLatin1String("tout")) {
-        return history::PeriodChoice{Period::All, 0};
-    }
-    if (word == QLatin1String("aujourdhui") || word == QStringLiteral("aujourd'hui")) {
-        return history::PeriodChoice{Period::Today, 0};
-    }
-    if (word == QLatin1String("7j")) {
-        return history::PeriodChoice{Period::Week, 0};
-    }
-    if (word == QLatin1String("30j")) {
-        return history::PeriodChoice{Period::Month, 0};
-    }
-    if (word == QLatin1String("session")) {
-        // Run from a terminal, the last session is the one the user means.
-        const auto last = static_cast<quint32>(read.sessions.size() - 1);
-        return history::PeriodChoice{Period::EarlierSession, last};
-    }
-    return std::nullopt;
-}
-
-/// --stats: the figures of the history on standard output, 0; or why there are none on the
-/// error output, 1.
-int printStatistics(const QString &periodWord)
-{
-    const QString path = history::defaultHistoryPath();
-    const QString shown = QDir::toNativeSeparators(path);
-    const history::History read = history::readHistory(path);
-    if (read.error) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("L'historique %1 ne peut pas être lu : %2")
-                                    .arg(shown, *read.error)));
-        return 1;
-    }
-    const std::optional<history::PeriodChoice> period = periodOfWord(periodWord, read);
-    if (!period) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("Période inconnue : %1 (tout, aujourdhui, 7j, 30j "
-                                               "ou session).")
-                                    .arg(periodWord)));
-        return 2;
-    }
-    if (read.attempts.empty()) {
-        const QString why = read.found
-                                ? QStringLiteral("Aucun essai lisible dans l'historique %1.")
-                                : QStringLiteral("Pas encore d'historique : %1 n'existe pas.");
-        std::fprintf(stderr, "%s\n", qPrintable(why.arg(shown)));
-        return 1;
-    }
-    const history::StatsReport report = history::reportOf(read, {}, *period, history::localToday());
-    std::fputs(history::reportText(report, read, shown, QLocale()).toUtf8().constData(), stdout);
-    return 0;
-}
-
-/// --help, --version and --stats answer on the terminal, with no display needed; nothing else on
-/// the command line changes how the program runs. Returns the exit status when it answered.
-std::optional<int> answerCommandLine(int argc, char *argv[])
-{
-    QCoreApplication core(argc, argv);
-    speakFrench();
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Test de réflexes au millième de seconde : appuyez au bip."));
-    // Qt's catalogue has no French for its own --help line: said here instead.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Affiche cette aide et quitte."));
-    parser.addOption(help);
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption stats(
-        QStringLiteral("stats"),
-        QStringLiteral("Affiche les statistiques de l'historique des essais et quitte."));
-    parser.addOption(stats);
-    const QCommandLineOption period(
-        QStringLiteral("periode"),
-        QStringLiteral("Avec --stats : les essais à prendre, tout (par défaut), aujourdhui, 7j, "
-                       "30j ou session (la dernière)."),
-        QStringLiteral("période"), QStringLiteral("tout"));
-    parser.addOption(period);
-    // Unknown options are left alone rather than refused, hence parse() and not process().
-    parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(version)) {
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
-                    qPrintable(QCoreApplication::applicationVersion()));
-        return 0;
-    }
-    if (parser.isSet(stats)) {
-        return printStatistics(parser.value(period));
-    }
-    return std::nullopt;
 }
 
 } // namespace
