@@ -23,7 +23,7 @@ public:
     /// Font size of the time display, in points.
     virtual void setTimeFontSize(int points) = 0;
 
-    /// Records, "?" and Option menus, switched together in that order.
+    /// Records, Statistiques, "?" and Option menus, switched together in that order.
     virtual void setTopMenusEnabled(bool enabled) = 0;
     virtual bool isRecordsMenuEnabled() const = 0;
 

@@ -88,8 +88,9 @@ void RecordsFile::record_Valeur()
 
 RecordsFile::LoadResult RecordsFile::storeDefaultEntries()
 {
-    // Nothing is inserted on the way: a file that vanished while the program ran comes back as
-    // the defaults, not as a mix of defaults and the old entries still in the table.
+    // Nothing is inserted on the way. The default entries set names, times and dates only, so a
+    // file that vanished while the program ran comes back with the defaults and each rank's mode
+    // from before, as the first version wrote it.
     m_table.setDefaultEntries();
     if (!writeRecordsFileAtomically(m_filePath, encodeRecordsFile(m_table), m_calls).ok()) {
         return LoadResult::DefaultSaveFailed;

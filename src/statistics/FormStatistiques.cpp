@@ -392,7 +392,7 @@ void FormStatistiques::showReport()
     m_setAside->setEnabled(m_setup.recorder && !sessionAttempts().empty());
 
     const QFont font = layoutFont();
-    // The views own their charts: setting a new one deletes the one before.
+    // A view releases its chart when given a new one without deleting it: ours to delete.
     QChart *oldHistogram = m_histogram->chart();
     m_histogram->setChart(histogramChart(m_report.histogram, font));
     delete oldHistogram;
