@@ -21,11 +21,6 @@ QString cannotBuild(const QString &path, const QString &reason)
            QDir::toNativeSeparators(path) % QStringLiteral(" » : ") % reason;
 }
 
-bool writeAt(QFile &file, qint64 offset, const char *bytes, qint64 length)
-{
-    return file.seek(offset) && file.write(bytes, length) == length;
-}
-
 /// Which file a name stood for, so the deletion at exit can tell ours from one put in its place.
 /// A file made after ours was removed may get the same inode: its size and times tell it apart.
 struct FileIdentity
@@ -126,12 +121,9 @@ std::optional<QString> Constuction_Sound(int frHz, int nsamps, const QString &pa
     if (!file.open(opened.fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         return cannotBuild(path, file.errorString());
     }
-    bool written = writeAt(file, 0, bytes.constData(), WaveHeader::size);
-    for (qint64 at = WaveHeader::size; written && at < bytes.size(); at += 2) {
-        written = writeAt(file, at, bytes.constData() + at, 2);
-    }
-    // A full disk may only show when the buffer goes out.
-    written = written && file.flush();
+    // The header and the samples in one write from the start, over the old bytes: the file is
+    // opened without truncation. A full disk may only show when the buffer goes out.
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written) {
         return cannotBuild(path, file.errorString());
     }
