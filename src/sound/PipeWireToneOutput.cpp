@@ -408,6 +408,22 @@ struct PipeWireToneOutput::Engine
         return ToneStart::heardAt(onset);
     }
 
+    std::optional<ToneFailure> missing()
+    {
+        LoopLock lock(loop);
+        if (clip.pcm.isEmpty()) {
+            return ToneFailure::NoTone;
+        }
+        if (coreBroken) {
+            disconnectCore();
+        }
+        // Kept once made: the warm-up uses it.
+        if (!connectCore()) {
+            return ToneFailure::NoServer;
+        }
+        return std::nullopt;
+    }
+
     /// Why no tone could be played, once waiting is over.
     ToneFailure failure() const
     {
@@ -532,6 +548,14 @@ ToneStart PipeWireToneOutput::sndPlaySoundA(const QString &name, unsigned)
         return ToneStart::failed(ToneFailure::NoServer);
     }
     return m_engine->play(QFileInfo(name).absoluteFilePath());
+}
+
+std::optional<ToneFailure> PipeWireToneOutput::missing()
+{
+    if (!m_engine->loop) {
+        return ToneFailure::NoServer;
+    }
+    return m_engine->missing();
 }
 
 void PipeWireToneOutput::rest()

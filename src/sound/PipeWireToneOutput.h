@@ -50,6 +50,8 @@ public:
     void warmUp() override;
     /// Always plays in the background, whatever the flags: the program asks for nothing else.
     ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
+    /// No tone loaded, or no server that takes a connection now.
+    std::optional<ToneFailure> missing() override;
     void rest() override;
 
     StreamState streamState() const;
