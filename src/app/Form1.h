@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -55,6 +56,9 @@ public:
         QString historyPath = {};
         /// When the program started, in UTC milliseconds; 0 for when the window was built.
         qint64 sessionStartMs = 0;
+        /// Whether input events are stamped on the monotonic clock, as X11 stamps them; empty
+        /// for what the window system says.
+        std::optional<bool> inputStampsMonotonic = {};
     };
 
     explicit Form1(const Parts &parts);
@@ -89,6 +93,11 @@ public:
 
     /// The classic key code of a key: 112 for F1, the upper-case letter or digit for those.
     static int virtualKeyOf(int qtKey);
+    /// Whether a key press types a character that starts or stops a test: any printable one,
+    /// and the control characters of Backspace, Tab, Escape and Ctrl with a letter or [ \ ].
+    /// Other keys that X11 gives a control character (Delete's DEL) type none; Enter is the
+    /// Start button's.
+    static bool typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
