@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace ubrin {
 
@@ -55,6 +56,16 @@ public:
     void rest() override;
 
     StreamState streamState() const;
+
+    /// One cycle of the graph, as the stream last ran in it.
+    struct GraphCycle
+    {
+        quint64 frames = 0; ///< the quantum
+        quint32 rate = 0;   ///< frames per second
+    };
+    /// The graph's cycle at the last buffer the stream filled, for tests and measurements;
+    /// nothing before the stream ran.
+    std::optional<GraphCycle> lastCycle() const;
 
 private:
     struct Engine;

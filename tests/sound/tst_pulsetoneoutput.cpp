@@ -21,7 +21,11 @@ struct PulseSide
 {
     using Output = PulseToneOutput;
     static Output forSession() { return Output(qgetenv("PULSE_SERVER")); }
-    static bool onsetsTrue() { return pulseOnsetsTrue(); }
+    // Coarse: a missing latency term is 5 ms or more.
+    static std::optional<double> onsetToleranceMs()
+    {
+        return pulseOnsetsTrue() ? std::optional<double>(4.0) : std::nullopt;
+    }
 };
 
 } // namespace
@@ -181,7 +185,7 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetsTrue());
+    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetToleranceMs());
 }
 
 void TestPulseToneOutput::beepOnTheNewDefaultSink()
