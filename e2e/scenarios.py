@@ -471,7 +471,8 @@ def placed_frame(ctx, window, on, timeout=3.0):
     try:
         wait_until(centred, timeout, 0.02, "the window's placement")
     except TimeoutError:
-        pass
+        distinct = [rect for i, rect in enumerate(seen) if i == 0 or rect != seen[i - 1]]
+        ctx.note(f"frames seen while waiting for the placement: {distinct}")
     return seen[-1]
 
 

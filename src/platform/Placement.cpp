@@ -58,8 +58,12 @@ private:
             deleteLater();
             return;
         }
+        // While the window manager takes the window in, Qt may read a frame smaller than the
+        // window (1 × 1 is seen): no frame yet either.
         const QSize frame = m_window->frameGeometry().size();
-        if (!m_window->isVisible() || frame == m_window->size()) {
+        const QSize size = m_window->size();
+        if (!m_window->isVisible() || frame == size || frame.width() < size.width() ||
+            frame.height() < size.height()) {
             return;
         }
         m_window->removeEventFilter(this);
@@ -85,10 +89,22 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
         return;
     }
     const QSize size = window.frameGeometry().size();
-    window.move(centredCorner(area, size));
-    if (size == window.size()) {
-        new FrameCentring(window, area);
+    if (size != window.size()) {
+        window.move(centredCorner(area, size));
+        return;
     }
+    // No frame yet: the window is placed by its own corner. The owner's frame is the likeliest
+    // the window manager will draw, and placing by it now is what lasts: a busy window manager
+    // may still be taking the window in when the frame comes, and then ignore a second move.
+    QMargins frame;
+    if (owner != nullptr && owner->frameGeometry().size() != owner->size()) {
+        const QRect outer = owner->frameGeometry();
+        const QRect inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    window.move(centredCorner(area, size.grownBy(frame)) + QPoint(frame.left(), frame.top()));
+    new FrameCentring(window, area);
 }
 
 } // namespace ubrin
