@@ -50,10 +50,16 @@ def force_graph(lane, quantum, rate):
 def graph_lane(lane, quantum, rate, trials, beeps):
     settings = force_graph(lane, quantum, rate)
     lane.note(f"graph forced: {'; '.join(settings)}")
-    reaction = lanes.reaction_lane(lane, lane.tools.program, DELAY_MS, trials)
+    # A lane that cannot run the robot still measures the audio layer alone, and says why.
+    reaction, reaction_error = None, None
+    try:
+        reaction = lanes.reaction_lane(lane, lane.tools.program, DELAY_MS, trials)
+    except lanes.SetupError as error:
+        reaction_error = str(error)
+        lane.note(f"no reactions: {error}")
     onset = lanes.onset_lane(lane, beeps)
     return {"quantum": quantum, "rate": rate, "settings": settings, "reaction": reaction,
-            "onset": onset}
+            "reaction_error": reaction_error, "onset": onset}
 
 
 def run_lane(name, tools, out, *args):
@@ -69,7 +75,8 @@ def run_lane(name, tools, out, *args):
 
 
 def graph_figures(result):
-    reaction = analysis.reaction_figures(result["reaction"], DELAY_MS)
+    reaction = (analysis.reaction_figures(result["reaction"], DELAY_MS) if result["reaction"]
+                else {"trials": 0, "errors": [], "whole": 0, "prediction_ms": None})
     errors = reaction["errors"]
     beeps = result["onset"]["beeps"]
     onset_errors = [b["error_us"] / 1000 for b in beeps]
@@ -88,6 +95,7 @@ def graph_figures(result):
                                                                       onset_errors]),
             "onset_heard": len(beeps), "onset_asked": result["onset"]["asked"],
             "onset_whole": len(whole_beeps), "within_bars": within,
+            "reaction_error": result.get("reaction_error"),
             "cycles_met": sorted({(int(b["quantum"]), int(b["rate"])) for b in beeps
                                   if "quantum" in b})}
 
@@ -117,7 +125,9 @@ def render(figures, machine, command, when, took, loads):
         e, a, p, o, oa = (f["error_ms"], f["abs_error_ms"], f["prediction_ms"], f["onset_ms"],
                           f["abs_onset_ms"])
         reaction = (f"bias {_f(e['mean'])} · SD {e['sd']:.3f} · p99 abs {a['p99']:.3f} ms "
-                    f"(n = {e['n']}, {f['left_out']} left out)") if e else "—"
+                    f"(n = {e['n']}, {f['left_out']} left out)") if e else (
+                        f"not measured: {f['reaction_error']}" if f.get("reaction_error")
+                        else "—")
         prediction = f"mean {_f(p['mean'])} · SD {p['sd']:.3f} ms" if p else "—"
         onset = (f"mean {_f(o['mean'])} · SD {o['sd']:.3f} · p99 abs {oa['p99']:.3f} ms "
                  f"(n = {o['n']} of {f['onset_asked']})") if o else "—"
@@ -137,6 +147,10 @@ def main():
     parser.add_argument("--trials", type=int, default=40, help="reactions per graph")
     parser.add_argument("--beeps", type=int, default=40, help="beeps of the audio layer alone")
     parser.add_argument("--lanes", type=int, default=4, help="graphs run side by side")
+    parser.add_argument("--rates", default=",".join(str(r) for r in RATES),
+                        help="graph rates, comma-separated (default 48000,44100)")
+    parser.add_argument("--suffix", default="graphs",
+                        help="results go to RESULTS/<date>-SUFFIX.md (default graphs)")
     parser.add_argument("--pipewire-session",
                         default=os.path.join(ROOT, "tools", "pipewire-session.sh"))
     args = parser.parse_args()
@@ -152,7 +166,8 @@ def main():
 
     began = time.monotonic()
     load_before = open("/proc/loadavg").read().split()[0]
-    jobs = [(f"graph-{q}@{r}", q, r) for r in RATES for q in QUANTA]
+    rates = [int(r) for r in args.rates.split(",")]
+    jobs = [(f"graph-{q}@{r}", q, r) for r in rates for q in QUANTA]
     raw = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.lanes) as pool:
         futures = {pool.submit(run_lane, name, tools, out, q, r, args.trials, args.beeps): name
@@ -172,7 +187,7 @@ def main():
     page = render(figures, report.machine(), command, when, took, (load_before, load_after))
     print(page)
     os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-graphs")
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-" + args.suffix)
     with open(stem + ".md", "w") as md:
         md.write(page)
     with open(stem + ".json", "w") as data:
