@@ -104,6 +104,12 @@ def _f(value, digits=3):
     return "—" if value is None else f"{value:+.{digits}f}"
 
 
+def verdict(f):
+    if not f["error_ms"]:
+        return "no reactions measured"
+    return "yes" if f["within_bars"] else "**no**"
+
+
 def render(figures, machine, command, when, took, loads):
     lines = [f"# The program on every PipeWire graph, {when:%Y-%m-%d %H:%M}", "",
              f"Machine: {machine['cpu']}, {machine['cores']} cores, {machine['os']}, kernel "
@@ -136,7 +142,7 @@ def render(figures, machine, command, when, took, loads):
         met = ", ".join(f"{q} at {r / 1000:g} kHz" for q, r in f["cycles_met"]) or "unknown"
         lines.append(f"| {f['quantum']} frames at {f['rate'] / 1000:g} kHz (met: {met}) | "
                      f"{f['cycle_ms']:.2f} ms | {reaction} | {prediction} | {onset} | {whole} | "
-                     f"{'yes' if f['within_bars'] else '**no**'} |")
+                     f"{verdict(f)} |")
     return "\n".join(lines) + "\n"
 
 
