@@ -83,6 +83,7 @@ private slots:
     void beepsArriveWholeAndOnTime();
     void beepWhileNotReadyWaitsAndPlaysWhole_data();
     void beepWhileNotReadyWaitsAndPlaysWhole();
+    void missingSaysWhatIsMissing();
     void restWhileOpeningHoldsNothing();
     void streamClosesOnceTheToneHasPlayedOut();
     void unknownFileFails();
@@ -143,6 +144,13 @@ void TestPipeWireToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     }
 }
 
+void TestPipeWireToneOutput::missingSaysWhatIsMissing()
+{
+    if (needSession()) {
+        soundtest::missingSaysWhatIsMissing<PipeWireSide>(m_tonePath);
+    }
+}
+
 void TestPipeWireToneOutput::restWhileOpeningHoldsNothing()
 {
     if (needSession()) {
@@ -176,6 +184,7 @@ void TestPipeWireToneOutput::noServerFails()
         const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
         QVERIFY(!tone.played());
         QCOMPARE(tone.failure(), ToneFailure::NoServer);
+        QCOMPARE(output.missing(), std::optional(ToneFailure::NoServer));
         output.rest();
         QCOMPARE(output.streamState(), StreamState::Closed);
     }

@@ -39,6 +39,7 @@ private slots:
     void beepsArriveWholeAndOnTime();
     void beepWhileNotReadyWaitsAndPlaysWhole_data();
     void beepWhileNotReadyWaitsAndPlaysWhole();
+    void missingSaysWhatIsMissing();
     void restWhileOpeningHoldsNothing();
     void streamClosesOnceTheToneHasPlayedOut();
     void unknownFileFails();
@@ -97,6 +98,13 @@ void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     }
 }
 
+void TestPulseToneOutput::missingSaysWhatIsMissing()
+{
+    if (needSession()) {
+        soundtest::missingSaysWhatIsMissing<PulseSide>(m_tonePath);
+    }
+}
+
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
 {
     if (needSession()) {
@@ -128,6 +136,7 @@ void TestPulseToneOutput::noServerFails()
         const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
         QVERIFY(!tone.played());
         QCOMPARE(tone.failure(), ToneFailure::NoServer);
+        QCOMPARE(output.missing(), std::optional(ToneFailure::NoServer));
         output.rest();
         QTRY_COMPARE(output.streamState(), StreamState::Closed);
     }

@@ -182,9 +182,15 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
                                 QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
                                 QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms";
         QVERIFY2(!toleranceMs || std::abs(heard.errorsMs[i]) <= *toleranceMs, what.constData());
-        QVERIFY2(std::abs(heard.lengthsMs[i] - toneMs) <= 1.5, what.constData());
+        QVERIFY2(heard.overRecordingHole[i] || std::abs(heard.lengthsMs[i] - toneMs) <= 1.5,
+                 what.constData());
     }
-    QCOMPARE(heard.whole, int(reported.size()));
+    // A tone over a stretch the recording lost is not known to be cut: the recording is.
+    if (heard.wholeUnknown > 0) {
+        qInfo("%d tone(s) over a stretch the recording lost: wholeness not known",
+              heard.wholeUnknown);
+    }
+    QCOMPARE(heard.whole + heard.wholeUnknown, int(reported.size()));
 }
 
 /// Runs pactl on the session's server; its output, or nothing when it failed.
@@ -275,6 +281,19 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
     std::this_thread::sleep_for(200ms);
     monitor.stop();
     checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
+}
+
+/// What the start of a test learns from the output: no tone loaded, then nothing missing once it
+/// is, on the session's server.
+template <typename Side> void missingSaysWhatIsMissing(const QString &tonePath)
+{
+    auto output = Side::forSession();
+    QCOMPARE(output.missing(), std::optional(ToneFailure::NoTone));
+    QVERIFY(output.loadTone(tonePath));
+    QCOMPARE(output.missing(), std::nullopt);
+    // Asking holds no device: nothing plays until the warm-up.
+    QCOMPARE(output.streamState(), Side::Output::StreamState::Closed);
+    QVERIFY(runBeepCycle(output, tonePath, std::chrono::milliseconds(100)));
 }
 
 /// A test cancelled while the stream still opens leaves nothing open, and the next one beeps.
