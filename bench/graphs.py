@@ -49,6 +49,9 @@ def force_graph(lane, quantum, rate):
 
 def graph_lane(lane, quantum, rate, trials, beeps):
     settings = force_graph(lane, quantum, rate)
+    # The robot records at the graph's rate: a resampled recording does not keep to the graph's
+    # clock frame for frame, and its timeline would never settle.
+    lane.desktop.env["UBRIN_BENCH_MONITOR_RATE"] = str(rate)
     lane.note(f"graph forced: {'; '.join(settings)}")
     # A lane that cannot run the robot still measures the audio layer alone, and says why.
     reaction, reaction_error = None, None
@@ -155,6 +158,8 @@ def main():
     parser.add_argument("--lanes", type=int, default=4, help="graphs run side by side")
     parser.add_argument("--rates", default=",".join(str(r) for r in RATES),
                         help="graph rates, comma-separated (default 48000,44100)")
+    parser.add_argument("--quanta", default=",".join(str(q) for q in QUANTA),
+                        help="graph quanta, comma-separated (default 64,256,1024,2048)")
     parser.add_argument("--suffix", default="graphs",
                         help="results go to RESULTS/<date>-SUFFIX.md (default graphs)")
     parser.add_argument("--pipewire-session",
@@ -173,7 +178,8 @@ def main():
     began = time.monotonic()
     load_before = open("/proc/loadavg").read().split()[0]
     rates = [int(r) for r in args.rates.split(",")]
-    jobs = [(f"graph-{q}@{r}", q, r) for r in rates for q in QUANTA]
+    quanta = [int(q) for q in args.quanta.split(",")]
+    jobs = [(f"graph-{q}@{r}", q, r) for r in rates for q in quanta]
     raw = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.lanes) as pool:
         futures = {pool.submit(run_lane, name, tools, out, q, r, args.trials, args.beeps): name

@@ -144,9 +144,11 @@ int main(int argc, char *argv[])
     std::optional<soundtest::MonitorRecorder> pulseMonitor;
     if (truth == Clocking::PipeWireGraph) {
         pulseMonitor.emplace(Clocking::PulseLatency);
+        // Only a comparison: the beeps are still dated by the graph's clock without it (the
+        // pulse layer's reports do not settle on every graph, at 2048 frames for one).
         if (const auto failure = pulseMonitor->start(server, monitorName)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*failure));
-            return 1;
+            std::printf("no comparison with the pulse layer: %s\n", qPrintable(*failure));
+            pulseMonitor.reset();
         }
     }
     std::vector<TimePoint> reported;
