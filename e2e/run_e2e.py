@@ -23,12 +23,13 @@ import traceback
 from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .monitor import Listener
 from .program import Program
+from .close_scenario import SCENARIOS as CLOSE_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .scenarios import SCENARIOS as BASIC_SCENARIOS
 from .scenarios import WAYLAND_SCENARIOS
 from .xwin import Display
 
-SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS}
+SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS, **CLOSE_SCENARIOS}
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
