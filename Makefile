@@ -9,7 +9,7 @@ JOBS     ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ pkg-config make \
 	qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libpulse-dev libxcb1-dev \
-	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool x11-utils weston xwayland \
+	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool wmctrl x11-utils weston xwayland \
 	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
 	imagemagick qt6-translations-l10n \
 	mutter kwin-x11 kwin-wayland breeze \

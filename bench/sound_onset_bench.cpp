@@ -6,7 +6,7 @@
 // PipeWire the graph's clock through a native recording. Under PipeWire the monitor is also
 // recorded through the pulse layer at the same time, and the two datings of each beep are
 // compared. --raw adds one line per beep for the benchmark lanes:
-//   beep error_us=N length_us=N call_us=N [pulse_minus_native_us=N]
+//   beep error_us=N length_us=N call_us=N [pulse_minus_native_us=N] [quantum=N rate=N]
 // UBRIN_SOUND=pipewire measures PipeWire's own output instead of the PulseAudio one.
 // Without a session it times the calls against a server that is not there:
 //   sound-onset-bench --no-server [beeps]
@@ -144,13 +144,17 @@ int main(int argc, char *argv[])
     std::optional<soundtest::MonitorRecorder> pulseMonitor;
     if (truth == Clocking::PipeWireGraph) {
         pulseMonitor.emplace(Clocking::PulseLatency);
+        // Only a comparison: the beeps are still dated by the graph's clock without it (the
+        // pulse layer's reports do not settle on every graph, at 2048 frames for one).
         if (const auto failure = pulseMonitor->start(server, monitorName)) {
-            std::fprintf(stderr, "%s\n", qPrintable(*failure));
-            return 1;
+            std::printf("no comparison with the pulse layer: %s\n", qPrintable(*failure));
+            pulseMonitor.reset();
         }
     }
     std::vector<TimePoint> reported;
     std::vector<double> callUs;
+    // The graph's cycle at each beep, where the output can tell it: the graph the beep met.
+    std::vector<std::pair<quint64, quint32>> cycles;
     auto run = [&](auto &output) {
         output.loadTone(tone);
         for (int i = 0; i < beeps; ++i) {
@@ -161,6 +165,11 @@ int main(int argc, char *argv[])
             }
             reported.push_back(timing->reported);
             callUs.push_back(std::chrono::duration<double, std::micro>(timing->callTook).count());
+            if constexpr (requires { output.lastCycle(); }) {
+                if (const auto cycle = output.lastCycle()) {
+                    cycles.emplace_back(cycle->frames, cycle->rate);
+                }
+            }
         }
         return true;
     };
@@ -208,6 +217,11 @@ int main(int argc, char *argv[])
                         heard.lengthsMs[i] * 1e3, heard.unheard == 0 ? callUs[i] : 0.0);
             if (i < truthsMs.size()) {
                 std::printf(" pulse_minus_native_us=%.0f", truthsMs[i] * 1e3);
+            }
+            if (heard.unheard == 0 && i < cycles.size()) {
+                std::printf(" quantum=%llu rate=%u",
+                            static_cast<unsigned long long>(cycles[i].first),
+                            static_cast<unsigned>(cycles[i].second));
             }
             std::printf("\n");
         }

@@ -25,6 +25,7 @@ from .desktop_scenarios import SCENARIOS as DESKTOP_SCENARIOS
 from .desktops import DESKTOPS, CapabilityRefused, DesktopUnavailable
 from .monitor import Listener
 from .program import Program
+from .close_scenario import SCENARIOS as CLOSE_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .package_scenario import SCENARIOS as PACKAGE_SCENARIOS
 from .records_failure_scenario import SCENARIOS as RECORDS_FAILURE_SCENARIOS
@@ -40,6 +41,7 @@ SCENARIOS = {
     **SMALL_SCREEN_SCENARIOS,
     **PACKAGE_SCENARIOS,
     **DESKTOP_SCENARIOS,
+    **CLOSE_SCENARIOS,
 }
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.

@@ -458,6 +458,24 @@ def centre_of(rect):
     return x + w / 2, y + h / 2
 
 
+def placed_frame(ctx, window, on, timeout=3.0):
+    """The window's frame once the window manager has placed it: centred on the rectangle on, or
+    as it stands when the timeout ends. A window is placed a moment after it maps, once its frame
+    is known, and that moment is longer on a busy machine."""
+    seen = []
+
+    def centred():
+        seen.append(ctx.display.frame_rect(window))
+        (cx, cy), (ax, ay) = centre_of(seen[-1]), centre_of(on)
+        return abs(cx - ax) <= 1 and abs(cy - ay) <= 1
+    try:
+        wait_until(centred, timeout, 0.02, "the window's placement")
+    except TimeoutError:
+        distinct = [rect for i, rect in enumerate(seen) if i == 0 or rect != seen[i - 1]]
+        ctx.note(f"frames seen while waiting for the placement: {distinct}")
+    return seen[-1]
+
+
 def expect_centred(ctx, what, rect, on, area_name):
     (cx, cy), (ax, ay) = centre_of(rect), centre_of(on)
     ctx.note(f"{what} centred {cx - ax:+.1f}, {cy - ay:+.1f} px off the centre of {area_name}")
@@ -476,7 +494,7 @@ def scenario_layout(ctx):
     ctx.expect(15 <= g.height - 120 <= 30,
                f"main window {g.height} px high: no 120-px client area below a menu bar")
     screen = (0, 0, *display.screen_size())
-    main_frame = display.frame_rect(main)
+    main_frame = placed_frame(ctx, main, screen)
     expect_centred(ctx, "the main window's frame", main_frame, screen, "the screen")
 
     # The time display: green text on black inside a border in the system's border colour.
@@ -488,8 +506,8 @@ def scenario_layout(ctx):
     for what, opener in (("the records window", open_records), ("the help", open_help),
                          ("the About window", open_about)):
         window = opener(ctx, program)
-        time.sleep(0.3)  # the frame is known a moment after the window maps
-        expect_centred(ctx, what, display.frame_rect(window), main_frame, "the main window")
+        expect_centred(ctx, what, placed_frame(ctx, window, main_frame), main_frame,
+                       "the main window")
         if what == "the records window":
             icon = display.icon_pixels(window)
             # Without an icon of its own, openbox shows the main window's.

@@ -4,8 +4,10 @@
 //
 //   ubrin-bench-responder [--pipewire-clock] SOURCE COMMAND-FD
 //
-// The sound server comes from PULSE_SERVER, the display from DISPLAY. With --pipewire-clock the
-// monitor is recorded through PipeWire itself (PIPEWIRE_RUNTIME_DIR, PIPEWIRE_REMOTE) and dated
+// The sound server comes from PULSE_SERVER, the display from DISPLAY, the rate to record at from
+// UBRIN_BENCH_MONITOR_RATE (48000 unless set: a graph forced to another rate is recorded at its
+// own, so that no resampler stands between the frames and the graph's clock). With --pipewire-clock
+// the monitor is recorded through PipeWire itself (PIPEWIRE_RUNTIME_DIR, PIPEWIRE_REMOTE) and dated
 // by the graph's clock instead of the pulse protocol's latency reports; SOURCE is then still the
 // sink's monitor, SINK.monitor. Commands, one a line on
 // COMMAND-FD:
@@ -52,7 +54,14 @@ using ubrin::listening::MonitorTimeline;
 using ubrin::listening::PipeWireMonitor;
 using ubrin::listening::ToneTracker;
 
-constexpr int sampleRate = PipeWireMonitor::sampleRate;
+int monitorRate()
+{
+    const char *rate = std::getenv("UBRIN_BENCH_MONITOR_RATE");
+    const int asked = rate ? std::atoi(rate) : 0;
+    return asked > 0 ? asked : PipeWireMonitor::sampleRate;
+}
+
+const int sampleRate = monitorRate();
 constexpr int channels = 2;
 // The timeline from the last half second of reads (one every 5 ms), trusted once those agree
 // within half a millisecond.
@@ -192,7 +201,7 @@ struct Ear
     pa_stream *stream = nullptr;
     MonitorTimeline timeline{sampleRate, timelineReads};
     ToneTracker tracker{sampleRate};
-    PipeWireMonitor native;
+    PipeWireMonitor native{sampleRate};
     bool readyReported = false;
     std::int64_t toneStartNs = 0;
 
@@ -326,7 +335,7 @@ struct Ear
                 "the sound server did not answer");
 
         pa_threaded_mainloop_lock(loop);
-        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, sampleRate, channels};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, std::uint32_t(sampleRate), channels};
         stream = pa_stream_new(context, "monitor", &sampleFormat, nullptr);
         pa_stream_set_read_callback(stream, &Ear::onRead, this);
         pa_buffer_attr attr;

@@ -277,12 +277,39 @@ int Form1::virtualKeyOf(int qtKey)
     return 0;
 }
 
+bool Form1::typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    if (text.isEmpty() || qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
+        return false;
+    }
+    const char16_t first = text.at(0).unicode();
+    const bool control = first < 0x20 || first == 0x7f;
+    if (!control) {
+        return true;
+    }
+    switch (qtKey) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_Backslash:
+    case Qt::Key_BracketRight:
+        return modifiers.testFlag(Qt::ControlModifier);
+    default:
+        return modifiers.testFlag(Qt::ControlModifier) && qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
+    }
+}
+
 TimePoint Form1::momentOf(const QInputEvent *event) const
 {
     const TimePoint handled = m_parts.clock.now();
     // X11 stamps input in milliseconds of the monotonic clock; other platforms' stamps are of
     // clocks we cannot tell.
-    static const bool stampsOnMonotonic = QGuiApplication::platformName() == QLatin1String("xcb");
+    static const bool platformStampsOnMonotonic =
+        QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool stampsOnMonotonic = m_parts.inputStampsMonotonic.value_or(platformStampsOnMonotonic);
     return stampsOnMonotonic ? eventMoment(handled, std::uint32_t(event->timestamp())) : handled;
 }
 
@@ -297,7 +324,7 @@ bool Form1::handleKey(QKeyEvent *event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Alt+letter chooses a menu; it types no character.
     const bool alt = event->modifiers().testFlag(Qt::AltModifier);
-    if (enter || alt || event->text().isEmpty()) {
+    if (enter || alt || !typesCharacter(event->key(), event->modifiers(), event->text())) {
         return enter;
     }
     m_controller->Form_KeyPress(pressedAt);
@@ -343,6 +370,9 @@ void Form1::setStartCaption(const QString &caption)
 void Form1::setStartEnabled(bool enabled)
 {
     m_command1->setEnabled(enabled);
+    // Under the name dialog the whole window is disabled, so the button's own enabling changes
+    // nothing Qt would repaint for; it must still stop looking greyed.
+    m_command1->update();
     if (enabled) {
         // The only control that takes the focus gets it back.
         m_command1->setFocus();

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -57,6 +58,9 @@ public:
         qint64 sessionStartMs = 0;
         /// Keeps this run's attempts for the statistics window; null for no session.
         history::HistoryRecorder *history = nullptr;
+        /// Whether input events are stamped on the monotonic clock, as X11 stamps them; empty
+        /// for what the window system says.
+        std::optional<bool> inputStampsMonotonic = {};
     };
 
     explicit Form1(const Parts &parts);
@@ -91,6 +95,11 @@ public:
 
     /// The classic key code of a key: 112 for F1, the upper-case letter or digit for those.
     static int virtualKeyOf(int qtKey);
+    /// Whether a key press types a character that starts or stops a test: any printable one,
+    /// and the control characters of Backspace, Tab, Escape and Ctrl with a letter or [ \ ].
+    /// Other keys that X11 gives a control character (Delete's DEL) type none; Enter is the
+    /// Start button's.
+    static bool typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -192,7 +192,14 @@ void centreOnOwner(QWidget &window, const QWidget *owner)
         placeCentred(window, area, *frame);
         return;
     }
-    window.move(keptOnScreen(centredCorner(area, window.size()), window.size(), area.center()));
+    // No frame yet: the window is placed by its own corner, with the owner's frame as the
+    // likeliest one the window manager will draw. Placing by it now is what lasts: a busy window
+    // manager may still be taking the window in when the frame comes, and then ignore a second
+    // move.
+    const QMargins guess = owner != nullptr ? knownFrame(*owner).value_or(QMargins()) : QMargins();
+    const QSize size = window.size().grownBy(guess);
+    window.move(keptOnScreen(centredCorner(area, size), size, area.center()) +
+                QPoint(guess.left(), guess.top()));
     new FrameCentring(window, area);
 }
 

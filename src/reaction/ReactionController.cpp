@@ -85,6 +85,11 @@ void ReactionController::OnOff(std::optional<TimePoint> pressedAt)
     m_view.setTimeFontSize(14);
     m_view.setTimeCaption(QStringLiteral("0.000"));
     if (m_etatChrono == 0) {
+        // Said before the wait, which may last hours. The wait still runs: the output is looked
+        // for again at the warm-up, and the sound may be back by then.
+        if (const std::optional<ToneFailure> why = m_tone.missing()) {
+            tellNoSound(*why);
+        }
         if (m_view.isReduceItemEnabled() && m_view.isReduceItemChecked()) {
             m_view.minimizeWindow();
         }
@@ -211,12 +216,17 @@ void ReactionController::noSound(ToneFailure why)
     // No beep, so nothing to react to: the test ends untimed. Said once, not at every test, until
     // a beep plays again.
     if (!m_noSoundTold) {
-        m_noSoundTold = true;
-        m_messageUp = true;
-        m_view.showMessage(noSoundMessage(why));
-        m_messageUp = false;
+        tellNoSound(why);
     }
     restart();
+}
+
+void ReactionController::tellNoSound(ToneFailure why)
+{
+    m_noSoundTold = true;
+    m_messageUp = true;
+    m_view.showMessage(noSoundMessage(why));
+    m_messageUp = false;
 }
 
 void ReactionController::Form_KeyDown(int virtualKey)

@@ -76,6 +76,8 @@ private:
     AttemptEnd attemptEnd(AttemptEnd::Outcome outcome) const;
     /// The beep could not play: the test ends untimed and the user learns why.
     void noSound(ToneFailure why);
+    /// Says why no beep can play, in a message of ours.
+    void tellNoSound(ToneFailure why);
     /// Where the wait loop should sleep until, or nothing when it must only spin.
     std::optional<TimePoint> wakeTime(bool warmedUp) const;
     /// When the wait ends: its drawn length, or the end of the day if that comes first.
@@ -99,7 +101,8 @@ private:
     double m_compteurMax = 0.0;
     /// A modal message of ours is up: ticks that the toolkit delivers meanwhile are dropped.
     bool m_messageUp = false;
-    /// The user has been told that there is no sound, and no beep has played since.
+    /// The user has been told that there is no sound, and no beep has played since: the end of
+    /// a wait without a beep then adds no second message to the one of its start.
     bool m_noSoundTold = false;
 };
 

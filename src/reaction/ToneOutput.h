@@ -66,6 +66,10 @@ public:
     /// moment its first sample reaches the listener on the monotonic clock. An output that is not
     /// ready waits for it a bounded time; one that cannot play says why.
     virtual ToneStart sndPlaySoundA(const QString &name, unsigned flags) = 0;
+    /// Why a beep asked for now could not play, found without waiting more than a moment: at the
+    /// start of a test, so that the user hears of it before the wait rather than after. Nothing
+    /// when it could, or when the output cannot tell yet.
+    virtual std::optional<ToneFailure> missing() { return std::nullopt; }
     /// No beep is due any more: release the device once anything playing has finished.
     virtual void rest() = 0;
 };

@@ -241,6 +241,10 @@ struct PipeWireToneOutput::Engine
         if (known) {
             timed.store(true, std::memory_order_release);
         }
+        if (const spa_io_position *at = position.load(std::memory_order_acquire)) {
+            lastCycleFrames.store(at->clock.duration, std::memory_order_relaxed);
+            lastCycleRate.store(at->clock.rate.denom, std::memory_order_relaxed);
+        }
         const uint64_t cycle = known ? cycleTicks(time) : 0;
         previousTicks = known ? time.ticks : 0;
         if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
@@ -408,6 +412,22 @@ struct PipeWireToneOutput::Engine
         return ToneStart::heardAt(onset);
     }
 
+    std::optional<ToneFailure> missing()
+    {
+        LoopLock lock(loop);
+        if (clip.pcm.isEmpty()) {
+            return ToneFailure::NoTone;
+        }
+        if (coreBroken) {
+            disconnectCore();
+        }
+        // Kept once made: the warm-up uses it.
+        if (!connectCore()) {
+            return ToneFailure::NoServer;
+        }
+        return std::nullopt;
+    }
+
     /// Why no tone could be played, once waiting is over.
     ToneFailure failure() const
     {
@@ -471,6 +491,9 @@ struct PipeWireToneOutput::Engine
     std::atomic<int64_t> toneOnsetNs{0};
     /// The graph's position, which tells the length of each cycle.
     std::atomic<const spa_io_position *> position{nullptr};
+    /// The graph's quantum and rate at the last buffer filled; 0 when unknown.
+    std::atomic<uint64_t> lastCycleFrames{0};
+    std::atomic<uint32_t> lastCycleRate{0};
     // The data thread's alone.
     /// Where the tone is being written, -1 when none is.
     qsizetype tonePosition = -1;
@@ -534,6 +557,14 @@ ToneStart PipeWireToneOutput::sndPlaySoundA(const QString &name, unsigned)
     return m_engine->play(QFileInfo(name).absoluteFilePath());
 }
 
+std::optional<ToneFailure> PipeWireToneOutput::missing()
+{
+    if (!m_engine->loop) {
+        return ToneFailure::NoServer;
+    }
+    return m_engine->missing();
+}
+
 void PipeWireToneOutput::rest()
 {
     if (m_engine->loop) {
@@ -544,6 +575,15 @@ void PipeWireToneOutput::rest()
 PipeWireToneOutput::StreamState PipeWireToneOutput::streamState() const
 {
     return m_engine->loop ? m_engine->state() : StreamState::Closed;
+}
+
+std::optional<PipeWireToneOutput::GraphCycle> PipeWireToneOutput::lastCycle() const
+{
+    const GraphCycle cycle{m_engine->lastCycleFrames.load(), m_engine->lastCycleRate.load()};
+    if (cycle.frames == 0 || cycle.rate == 0) {
+        return std::nullopt;
+    }
+    return cycle;
 }
 
 } // namespace ubrin

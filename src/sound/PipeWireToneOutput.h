@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace ubrin {
 
@@ -50,9 +51,21 @@ public:
     void warmUp() override;
     /// Always plays in the background, whatever the flags: the program asks for nothing else.
     ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
+    /// No tone loaded, or no server that takes a connection now.
+    std::optional<ToneFailure> missing() override;
     void rest() override;
 
     StreamState streamState() const;
+
+    /// One cycle of the graph, as the stream last ran in it.
+    struct GraphCycle
+    {
+        quint64 frames = 0; ///< the quantum
+        quint32 rate = 0;   ///< frames per second
+    };
+    /// The graph's cycle at the last buffer the stream filled, for tests and measurements;
+    /// nothing before the stream ran.
+    std::optional<GraphCycle> lastCycle() const;
 
 private:
     struct Engine;

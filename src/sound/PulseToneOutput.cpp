@@ -23,6 +23,9 @@ constexpr pa_usec_t targetLatencyUsec = 10'000;
 constexpr pa_usec_t playOutMarginUsec = 100'000;
 // How long a beep waits for a stream that is still opening, or for the last tone to play out.
 constexpr auto readyWait = std::chrono::seconds(2);
+// How long the start of a test waits to learn whether a server answers; a local server answers
+// within milliseconds, and a missing one fails at once.
+constexpr auto answerWait = std::chrono::milliseconds(250);
 
 constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
     PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -337,6 +340,38 @@ struct PulseToneOutput::Engine
         }
     }
 
+    std::optional<ToneFailure> missing()
+    {
+        {
+            PulseLoopLock lock(loop);
+            if (clip.pcm.isEmpty()) {
+                return ToneFailure::NoTone;
+            }
+            // Kept once made: the warm-up uses it.
+            if (!context) {
+                connect();
+            }
+        }
+        const TimePoint deadline = SteadyClock::now() + answerWait;
+        for (;;) {
+            {
+                PulseLoopLock lock(loop);
+                // Dropped when the connection failed.
+                if (!context) {
+                    return ToneFailure::NoServer;
+                }
+                if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+                    return std::nullopt;
+                }
+            }
+            // Still connecting: the beep will tell.
+            if (SteadyClock::now() > deadline) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void rest()
     {
         PulseLoopLock lock(loop);
@@ -414,6 +449,14 @@ ToneStart PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
         return ToneStart::failed(ToneFailure::NoServer);
     }
     return m_engine->play(QFileInfo(name).absoluteFilePath());
+}
+
+std::optional<ToneFailure> PulseToneOutput::missing()
+{
+    if (!m_engine->loop) {
+        return ToneFailure::NoServer;
+    }
+    return m_engine->missing();
 }
 
 void PulseToneOutput::rest()

@@ -45,6 +45,8 @@ public:
     QString name() const override { return QStringLiteral("pulse"); }
     /// Always plays in the background, whatever the flags: the program asks for nothing else.
     ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
+    /// No tone loaded, or no server that accepts the connection within a quarter of a second.
+    std::optional<ToneFailure> missing() override;
     void rest() override;
 
     StreamState streamState() const;

@@ -1,12 +1,18 @@
 #include "Form1.h"
+#include "FormInRecor.h"
 #include "MessageBox.h"
+#include "ProgramEnd.h"
 #include "ProgramParts.h"
 #include "RandomSource.h"
+#include "RecordEntry.h"
 #include "SystemColors.h"
+#include "ToneOutput.h"
 
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,10 +31,41 @@ public:
     double next() override { return 0.5; }
 };
 
+/// A wait of 1.012 s: short, and long enough for a tone.
+class ShortWaitRandom final : public RandomSource
+{
+public:
+    double next() override { return 0.001; }
+};
+
+/// These tests are about the window, not the sound: the tone is heard the moment it is asked
+/// for, whatever server the machine has.
+std::unique_ptr<ToneOutput> silentTone(const Clock &clock)
+{
+    return std::make_unique<SilentToneOutput>(clock);
+}
+
 template <class T> T *child(QObject &parent, const char16_t *name)
 {
     return parent.findChild<T *>(QString::fromUtf16(name));
 }
+
+/// Counts the paint events a widget receives.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -42,6 +79,8 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QLocale::setDefault(QLocale::c());
+        // An end of the program would otherwise leave with status 0, as if every test passed.
+        setProgramExitForTesting([](int status) { qFatal("the program ended (%d)", status); });
     }
     void init()
     {
@@ -151,7 +190,7 @@ private slots:
     {
         QFETCH(QString, how);
         FixedRandom random;
-        ProgramParts parts({.random = &random});
+        ProgramParts parts({.tone = silentTone, .random = &random});
         Form1 form(parts.forWindow());
         auto *button = child<QPushButton>(form, u"Command1");
         QString captionDuringWait;
@@ -174,6 +213,53 @@ private slots:
         QVERIFY(!button->isEnabled());
         QCOMPARE(child<QLabel>(form, u"Label1")->text(), QStringLiteral("0.000"));
         QCOMPARE(child<QLabel>(form, u"Label1")->font().pointSize(), 14);
+    }
+
+    // Keys as X11 types them. A control character counts where the classic desktop types one:
+    // Backspace, Tab, Escape and Ctrl with a letter. X11 also gives Delete a character, DEL,
+    // where the classic desktop types none.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("starts");
+        const QString del(QChar(0x7f));
+        QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << del << false;
+        QTest::newRow("keypad delete")
+            << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << del << false;
+        QTest::newRow("ctrl+delete")
+            << int(Qt::Key_Delete) << int(Qt::ControlModifier) << del << false;
+        QTest::newRow("insert") << int(Qt::Key_Insert) << 0 << QString() << false;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << QStringLiteral("\b") << true;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << 0 << QStringLiteral("\t") << true;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << QStringLiteral("\x1b") << true;
+        QTest::newRow("ctrl+a") << int(Qt::Key_A) << int(Qt::ControlModifier)
+                                << QStringLiteral("\x01") << true;
+        QTest::newRow("ctrl+[") << int(Qt::Key_BracketLeft) << int(Qt::ControlModifier)
+                                << QStringLiteral("\x1b") << true;
+    }
+    void controlCharacters()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, starts);
+        FixedRandom random;
+        ProgramParts parts({.tone = silentTone, .random = &random});
+        Form1 form(parts.forWindow());
+        auto *button = child<QPushButton>(form, u"Command1");
+        // A test that started is ended by a false start, whose message says it started.
+        QTimer::singleShot(30, &form, [&] { QTest::keyClick(button, Qt::Key_X); });
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QApplication::sendEvent(button, &press);
+        QCOMPARE(m_messages.contains(QStringLiteral("     Tricheur !")), starts);
+        if (!starts) {
+            QCOMPARE(child<QLabel>(form, u"Label1")->text(), QStringLiteral("Chrono 1/1000"));
+            // Let the timer's X fall on an idle window, where it starts a test: ended at once.
+            QTimer::singleShot(60, &form, [&] { QTest::keyClick(button, Qt::Key_Y); });
+            QTest::qWait(100);
+        }
     }
 
     void keysThatDoNothing_data()
@@ -231,6 +317,8 @@ private slots:
                             << "Aide : UbrinTest";
         QTest::newRow("à Propos") << "a_propos"
                                   << " à Propos d' Ubrin Test";
+        QTest::newRow("Statistiques") << "statistiques"
+                                      << "Statistiques : Ubrin Test";
     }
     void menusOpenTheirWindows()
     {
@@ -244,8 +332,10 @@ private slots:
         } else {
             form.findChild<QAction *>(how)->trigger();
         }
-        QWidget *window = how == u"a_propos" ? static_cast<QWidget *>(form.aboutWindow().loaded())
-                                             : form.recordsWindow().loaded();
+        QWidget *window = how == u"a_propos" ? form.aboutWindow().loaded()
+                          : how == u"statistiques"
+                              ? form.statisticsWindow().loaded()
+                              : static_cast<QWidget *>(form.recordsWindow().loaded());
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), caption);
@@ -253,6 +343,72 @@ private slots:
         QVERIFY2(!form.close(), "a disabled main window cannot be closed");
         window->close();
         QVERIFY(form.isEnabled());
+    }
+
+    // On a busy desktop a press may wait in the queues long after the X server stamped it; that
+    // wait is not reaction time.
+    void pressDatedByItsWindowSystemStamp()
+    {
+        ShortWaitRandom random;
+        ProgramParts parts({.tone = silentTone, .random = &random});
+        Form1::Parts windowParts = parts.forWindow();
+        windowParts.inputStampsMonotonic = true;
+        Form1 form(windowParts);
+        auto *button = child<QPushButton>(form, u"Command1");
+        QTest::keyClick(button, Qt::Key_Space); // returns once the tone has played
+        QCOMPARE(form.controller().bip_donne(), 1);
+        const TimePoint onset = form.controller().temps_bip();
+        const auto onsetMs =
+            std::chrono::floor<std::chrono::milliseconds>(onset.time_since_epoch()).count();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return SteadyClock::now() >= onset + std::chrono::milliseconds(300); }));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        press.setTimestamp(quint64(onsetMs + 100));
+        QApplication::sendEvent(button, &press);
+        QCOMPARE(form.controller().etat_chrono(), 0);
+        const double delay = form.controller().delai();
+        QVERIFY2(delay >= 0.099 && delay <= 0.102, qPrintable(QString::number(delay)));
+    }
+
+    // Closing the main window is refused while the name dialog is up: the time waiting for its
+    // name is kept, and the Start button, enabled by the debounce meanwhile, is drawn so.
+    void nameDialogOutlivesACloseOfTheMainWindow()
+    {
+        QFile::remove(QStringLiteral("UbrinDta"));
+        ShortWaitRandom random;
+        ProgramParts parts({.tone = silentTone, .random = &random});
+        Form1::Parts windowParts = parts.forWindow();
+        Form1 form(windowParts);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *button = child<QPushButton>(form, u"Command1");
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(form.controller().bip_donne(), 1);
+        QTest::qWait(200);
+        QTest::keyClick(button, Qt::Key_Space);
+        FormInRecor *dialog = windowParts.recordEntry->loadedDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!form.isEnabled());
+        QVERIFY(!button->isEnabled());
+
+        QTest::qWait(50);
+        PaintCounter paints(button);
+        auto *debounce = child<QTimer>(form, u"TimerAntirebon");
+        QVERIFY(QTest::qWaitFor([&] { return !debounce->isActive(); }, 3000));
+        QTest::qWait(50);
+        QVERIFY2(paints.paints > 0, "the Start button still looks disabled");
+
+        QVERIFY2(!form.close(), "the main window closed under the name dialog");
+        QVERIFY(form.isVisible());
+        QVERIFY(dialog->isVisible());
+        child<QLineEdit>(*dialog, u"Text1")->setText(QStringLiteral("Gardé"));
+        child<QPushButton>(*dialog, u"Command1")->click();
+        QVERIFY(form.isEnabled());
+        form.findChild<QAction *>(QStringLiteral("Record"))->trigger();
+        FormAffRecor *records = form.recordsWindow().loaded();
+        QVERIFY(records);
+        QCOMPARE(records->nom(1)->text(), QStringLiteral("Gardé"));
+        records->close();
     }
 
     void timeDisplayBorderAndEngravedEdge()

@@ -38,8 +38,17 @@ class SingleInstanceTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void secondLiveCopyIsRefused_data()
+    {
+        QTest::addColumn<int>("lockAgeSeconds");
+        QTest::newRow("started at once") << 0;
+        // Well past the age at which an unreadable lock counts as debris: a readable one whose
+        // owner lives is never debris, however old.
+        QTest::newRow("started 5 s after the first") << 5;
+    }
     void secondLiveCopyIsRefused()
     {
+        QFETCH(int, lockAgeSeconds);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("lock"));
         QProcess holder;
@@ -47,6 +56,12 @@ private slots:
                      {QStringLiteral("--child"), QStringLiteral("hold"), path});
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        if (lockAgeSeconds > 0) {
+            QFile lock(path);
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-lockAgeSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
 
         SingleInstance second(path);
         QVERIFY(!second.tryAcquire());

@@ -105,6 +105,26 @@ private slots:
         QVERIFY(!b.view.debounceRunning);
     }
 
+    void beepOnTimeThoughTheTimerWakesLate_data()
+    {
+        QTest::addColumn<int>("oversleepUs");
+        QTest::newRow("on time") << 0;
+        QTest::newRow("half a millisecond late") << 500;
+        QTest::newRow("a millisecond late") << 1000;
+    }
+    void beepOnTimeThoughTheTimerWakesLate()
+    {
+        QFETCH(int, oversleepUs);
+        Bench b;
+        b.view.oversleep = std::chrono::microseconds(oversleepUs);
+        const TimePoint start = b.startWith(0.5); // 7 s
+        QCOMPARE(b.tone.playedAt.size(), 1u);
+        const auto late = b.tone.playedAt.at(0) - (start + 7s);
+        // The last stretch is spun, in passes of 20 us: a late timer does not make a late beep.
+        QVERIFY2(late >= 0us && late <= 40us,
+                 qPrintable(QStringLiteral("beep %1 us late").arg(late.count())));
+    }
+
     void delayMeasuredFromTheToneOnsetNotTheCall()
     {
         Bench b;
@@ -261,6 +281,59 @@ private slots:
         QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
         QCOMPARE(b.controller.delai(), 0.0);
         QVERIFY(b.records.shownFor.empty());
+    }
+
+    void noSoundToldAtTheStartPress()
+    {
+        Bench b;
+        b.tone.missingNow = ToneFailure::NoServer;
+        b.tone.failure = ToneFailure::NoServer;
+        TimePoint toldAt;
+        int warmUpsWhenTold = -1;
+        b.view.duringMessage = [&] {
+            toldAt = b.clock.now();
+            warmUpsWhenTold = b.tone.warmUps;
+        };
+        const TimePoint start = b.startWith(0.5);
+        QCOMPARE(b.view.messages.size(), 1);
+        QVERIFY2(b.view.messages.at(0).contains(QStringLiteral("aucun serveur")),
+                 qPrintable(b.view.messages.at(0)));
+        QCOMPARE(toldAt, start);
+        QCOMPARE(warmUpsWhenTold, 0);
+        // The wait ran and found no sound either: no second message, nothing timed.
+        QCOMPARE(b.tone.playedNames.size(), 1);
+        QCOMPARE(b.controller.etat_chrono(), 0);
+        QCOMPARE(b.controller.bip_donne(), 0);
+        QCOMPARE(b.controller.delai(), 0.0);
+        QCOMPARE(b.view.startCaption, QStringLiteral("Start"));
+
+        // Still missing at the next start: told again, once.
+        b.startWith(0.5);
+        QCOMPARE(b.view.messages.size(), 2);
+        QCOMPARE(b.controller.bip_donne(), 0);
+        QVERIFY(b.records.shownFor.empty());
+    }
+
+    void soundBackByTheBeepTimesTheTest()
+    {
+        Bench b;
+        b.tone.missingNow = ToneFailure::NoServer;
+        b.startWith(0.5);
+        QCOMPARE(b.view.messages.size(), 1);
+        QCOMPARE(b.controller.bip_donne(), 1);
+        b.clock.advance(300ms);
+        b.press();
+        QCOMPARE(b.controller.delai(), 0.3);
+    }
+
+    void soundLookedForOnlyAtTheStart()
+    {
+        Bench b;
+        b.startWith(0.5);
+        b.clock.advance(300ms);
+        b.press();
+        QCOMPARE(b.tone.missingChecks, 1);
+        QVERIFY(b.view.messages.isEmpty());
     }
 
     void noSoundToldAgainAfterABeepHasPlayed()

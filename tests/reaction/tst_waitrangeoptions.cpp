@@ -88,6 +88,11 @@ private slots:
         QTest::newRow("whole") << fr << 12.0 << "12,000";
         QTest::newRow("no grouping") << QLocale::c() << 1234.5 << "1234.500";
         QTest::newRow("zero") << QLocale::c() << 0.0 << "0.000";
+        // A hand-edited records file may hold a tiny negative time: no "-0.000".
+        QTest::newRow("negative, rounds to zero") << QLocale::c() << -0.0004 << "0.000";
+        QTest::newRow("fr negative, rounds to zero") << fr << -0.0004999 << "0,000";
+        QTest::newRow("negative zero") << QLocale::c() << -0.0 << "0.000";
+        QTest::newRow("negative, rounds away") << QLocale::c() << -0.0005 << "-0.001";
     }
     void timeDisplay()
     {

@@ -3,6 +3,7 @@
 #include "ToneFile.h"
 #include "kit/ToneOutputTesting.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,12 +31,45 @@ private:
     QByteArray m_own;
 };
 
+/// Forces the session's graph to a quantum and a rate for a scope, as a desktop's clients or its
+/// settings may run it (1024 frames at 48 kHz when no client asks for less).
+class ForcedGraph
+{
+public:
+    ForcedGraph(int quantum, int rate)
+    {
+        m_set = set("clock.force-rate", rate) && set("clock.force-quantum", quantum);
+        // The graph switches at its next cycles.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ~ForcedGraph()
+    {
+        set("clock.force-quantum", 0);
+        set("clock.force-rate", 0);
+    }
+    Q_DISABLE_COPY_MOVE(ForcedGraph)
+    bool isSet() const { return m_set; }
+
+private:
+    static bool set(const char *key, int value)
+    {
+        return QProcess::execute(QStringLiteral("pw-metadata"),
+                                 {QStringLiteral("-n"), QStringLiteral("settings"),
+                                  QStringLiteral("0"), QString::fromLatin1(key),
+                                  QString::number(value)}) == 0;
+    }
+    bool m_set = false;
+};
+
 /// PipeWire's own output to the session, for the checks all outputs share.
 struct PipeWireSide
 {
     using Output = PipeWireToneOutput;
     static Output forSession() { return Output(); }
-    static bool onsetsTrue() { return true; }
+    // The graph's clock dates every sample: a reported onset is off by a fraction of a
+    // millisecond, and a term of the prediction left out (the samples the stream still holds,
+    // 1.45 ms at 32 frames) is more than that.
+    static std::optional<double> onsetToleranceMs() { return 0.75; }
 };
 
 } // namespace
@@ -49,6 +83,7 @@ private slots:
     void beepsArriveWholeAndOnTime();
     void beepWhileNotReadyWaitsAndPlaysWhole_data();
     void beepWhileNotReadyWaitsAndPlaysWhole();
+    void missingSaysWhatIsMissing();
     void restWhileOpeningHoldsNothing();
     void streamClosesOnceTheToneHasPlayedOut();
     void unknownFileFails();
@@ -56,6 +91,8 @@ private slots:
     void withoutServerTheTestEndsUntimedAndSaysSo();
     void serverGoneAndBackBetweenTwoTests();
     void beepOnTheNewDefaultSink();
+    void onsetTrueOnEveryGraph_data();
+    void onsetTrueOnEveryGraph();
     void chosenOnPipeWire_data();
     void chosenOnPipeWire();
 
@@ -107,6 +144,13 @@ void TestPipeWireToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     }
 }
 
+void TestPipeWireToneOutput::missingSaysWhatIsMissing()
+{
+    if (needSession()) {
+        soundtest::missingSaysWhatIsMissing<PipeWireSide>(m_tonePath);
+    }
+}
+
 void TestPipeWireToneOutput::restWhileOpeningHoldsNothing()
 {
     if (needSession()) {
@@ -140,6 +184,7 @@ void TestPipeWireToneOutput::noServerFails()
         const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
         QVERIFY(!tone.played());
         QCOMPARE(tone.failure(), ToneFailure::NoServer);
+        QCOMPARE(output.missing(), std::optional(ToneFailure::NoServer));
         output.rest();
         QCOMPARE(output.streamState(), StreamState::Closed);
     }
@@ -179,7 +224,7 @@ void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    beepOnTheServerBack(output, *session, m_tonePath, PipeWireSide::onsetsTrue());
+    beepOnTheServerBack(output, *session, m_tonePath, PipeWireSide::onsetToleranceMs());
 }
 
 void TestPipeWireToneOutput::beepOnTheNewDefaultSink()
@@ -187,6 +232,48 @@ void TestPipeWireToneOutput::beepOnTheNewDefaultSink()
     if (needSession()) {
         soundtest::beepOnTheNewDefaultSink<PipeWireSide>(m_tonePath);
     }
+}
+
+void TestPipeWireToneOutput::onsetTrueOnEveryGraph_data()
+{
+    QTest::addColumn<int>("quantum");
+    QTest::addColumn<int>("rate");
+    for (const int rate : {48000, 44100}) {
+        for (const int quantum : {64, 256, 1024, 2048}) {
+            QTest::addRow("%d frames at %d Hz", quantum, rate) << quantum << rate;
+        }
+    }
+}
+
+void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
+{
+    QFETCH(int, quantum);
+    QFETCH(int, rate);
+    if (!needSession()) {
+        return;
+    }
+    const ForcedGraph graph(quantum, rate);
+    if (!graph.isSet()) {
+        QSKIP("pw-metadata cannot set the graph's quantum and rate");
+    }
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    PipeWireToneOutput output;
+    QVERIFY(output.loadTone(m_tonePath));
+    std::vector<TimePoint> reported;
+    for (int beep = 0; beep < 5; ++beep) {
+        const auto timing = runBeepCycle(output, m_tonePath, 300ms);
+        QVERIFY2(timing, "the stream did not open or close");
+        reported.push_back(timing->reported);
+        const auto cycle = output.lastCycle();
+        QVERIFY(cycle);
+        QCOMPARE(cycle->frames, quint64(quantum));
+        QCOMPARE(cycle->rate, quint32(rate));
+    }
+    std::this_thread::sleep_for(200ms);
+    monitor.stop();
+    checkHeardWholeAndOnTime(monitor, reported, PipeWireSide::onsetToleranceMs());
 }
 
 void TestPipeWireToneOutput::chosenOnPipeWire_data()

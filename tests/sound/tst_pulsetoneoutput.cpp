@@ -21,7 +21,11 @@ struct PulseSide
 {
     using Output = PulseToneOutput;
     static Output forSession() { return Output(qgetenv("PULSE_SERVER")); }
-    static bool onsetsTrue() { return pulseOnsetsTrue(); }
+    // Coarse: a missing latency term is 5 ms or more.
+    static std::optional<double> onsetToleranceMs()
+    {
+        return pulseOnsetsTrue() ? std::optional<double>(4.0) : std::nullopt;
+    }
 };
 
 } // namespace
@@ -35,6 +39,7 @@ private slots:
     void beepsArriveWholeAndOnTime();
     void beepWhileNotReadyWaitsAndPlaysWhole_data();
     void beepWhileNotReadyWaitsAndPlaysWhole();
+    void missingSaysWhatIsMissing();
     void restWhileOpeningHoldsNothing();
     void streamClosesOnceTheToneHasPlayedOut();
     void unknownFileFails();
@@ -93,6 +98,13 @@ void TestPulseToneOutput::beepWhileNotReadyWaitsAndPlaysWhole()
     }
 }
 
+void TestPulseToneOutput::missingSaysWhatIsMissing()
+{
+    if (needSession()) {
+        soundtest::missingSaysWhatIsMissing<PulseSide>(m_tonePath);
+    }
+}
+
 void TestPulseToneOutput::restWhileOpeningHoldsNothing()
 {
     if (needSession()) {
@@ -124,6 +136,7 @@ void TestPulseToneOutput::noServerFails()
         const ToneStart tone = output.sndPlaySoundA(m_tonePath, SND_ASYNC);
         QVERIFY(!tone.played());
         QCOMPARE(tone.failure(), ToneFailure::NoServer);
+        QCOMPARE(output.missing(), std::optional(ToneFailure::NoServer));
         output.rest();
         QTRY_COMPARE(output.streamState(), StreamState::Closed);
     }
@@ -181,7 +194,7 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetsTrue());
+    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetToleranceMs());
 }
 
 void TestPulseToneOutput::beepOnTheNewDefaultSink()

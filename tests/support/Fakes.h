@@ -77,9 +77,17 @@ public:
         return ToneStart::heardAt(m_clock.now() + latency);
     }
     void rest() override { ++rests; }
+    std::optional<ToneFailure> missing() override
+    {
+        ++missingChecks;
+        return missingNow;
+    }
 
     std::chrono::microseconds latency{0};
     std::optional<ToneFailure> failure;
+    /// What missing() answers.
+    std::optional<ToneFailure> missingNow;
+    int missingChecks = 0;
     int warmUps = 0;
     int rests = 0;
     unsigned lastFlags = 0;
@@ -156,7 +164,8 @@ public:
         const TimePoint next = m_events.empty() ? TimePoint::max() : m_events.begin()->first;
         if (wakeAt) {
             ++sleeps;
-            m_clock.advanceTo(std::min(*wakeAt, next));
+            // A timer wakes the loop late, never early.
+            m_clock.advanceTo(std::min(*wakeAt + oversleep, next));
         } else {
             // A spinning pass takes a little time.
             m_clock.advance(20us);
@@ -189,6 +198,8 @@ public:
     int helpShown = 0;
     int passes = 0;
     int sleeps = 0;
+    /// How late a sleep until a given moment wakes up.
+    std::chrono::microseconds oversleep{0};
 
 private:
     ManualClock &m_clock;

@@ -34,6 +34,7 @@ struct PipeWireMonitor::Engine
     spa_hook listener{};
     BlockHandler handler;
     std::vector<std::int16_t> block;
+    int rate = PipeWireMonitor::sampleRate;
     /// When the frame after the last one handed over was played; 0 before the first.
     std::int64_t nextNs = 0;
     std::atomic<bool> gotFrames{false};
@@ -67,11 +68,11 @@ struct PipeWireMonitor::Engine
             // The first frame of this cycle left the sink "delay" ago; frames still held in the
             // converter came earlier still.
             const std::int64_t playedNs = time.now - ticksToNs(time.delay, time.rate) -
-                                          std::int64_t(time.buffered) * 1'000'000'000 / sampleRate;
+                                          std::int64_t(time.buffered) * 1'000'000'000 / self->rate;
             if (count > 0) {
                 self->reportHole(playedNs);
                 self->handler(self->block.data(), count, playedNs);
-                self->nextNs = playedNs + std::int64_t(count) * 1'000'000'000 / sampleRate;
+                self->nextNs = playedNs + std::int64_t(count) * 1'000'000'000 / self->rate;
                 self->gotFrames = true;
             }
         }
@@ -85,7 +86,7 @@ struct PipeWireMonitor::Engine
         if (nextNs == 0) {
             return;
         }
-        const std::int64_t lost = ((playedNs - nextNs) * sampleRate + 500'000'000) / 1'000'000'000;
+        const std::int64_t lost = ((playedNs - nextNs) * rate + 500'000'000) / 1'000'000'000;
         if (lost > 0) {
             handler(nullptr, std::size_t(lost), nextNs);
         }
@@ -113,7 +114,7 @@ struct PipeWireMonitor::Engine
     pw_stream_events streamEvents;
 };
 
-PipeWireMonitor::PipeWireMonitor()
+PipeWireMonitor::PipeWireMonitor(int rate) : m_rate(rate)
 {
     pw_init(nullptr, nullptr);
 }
@@ -135,6 +136,7 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
     m_engine = std::make_unique<Engine>();
     Engine &e = *m_engine;
     e.handler = std::move(handler);
+    e.rate = m_rate;
     e.block.reserve(8192);
     e.streamEvents = e.events();
     e.loop = pw_thread_loop_new("monitor", nullptr);
@@ -165,7 +167,7 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
     spa_pod_builder_init(&builder, podBuffer, sizeof podBuffer);
     spa_audio_info_raw info{};
     info.format = SPA_AUDIO_FORMAT_F32;
-    info.rate = sampleRate;
+    info.rate = std::uint32_t(e.rate);
     info.channels = channels;
     info.position[0] = SPA_AUDIO_CHANNEL_FL;
     info.position[1] = SPA_AUDIO_CHANNEL_FR;

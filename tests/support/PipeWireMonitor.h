@@ -24,7 +24,9 @@ public:
     using BlockHandler =
         std::function<void(const std::int16_t *frames, std::size_t count, std::int64_t playedNs)>;
 
-    PipeWireMonitor();
+    /// rate: the frames per second to record at; the graph's own rate records without a
+    /// resampler, whose output does not keep to the graph's clock frame for frame.
+    explicit PipeWireMonitor(int rate = sampleRate);
     ~PipeWireMonitor();
     PipeWireMonitor(const PipeWireMonitor &) = delete;
     PipeWireMonitor &operator=(const PipeWireMonitor &) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
+    int m_rate;
 };
 
 } // namespace ubrin::listening

@@ -133,6 +133,7 @@ struct MonitorRecorder::Engine
     int rate = 0;
     std::vector<qint16> frames;
     std::vector<Estimate> estimates;
+    std::vector<MonitorRecorder::Stretch> holes;
     /// Estimates before this index are from the sink settling on its new latency.
     qsizetype settledFrom = 0;
 };
@@ -178,6 +179,7 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
                 e.frames.insert(e.frames.end(), frames, frames + count);
             } else {
                 // A hole in the record counts as silence.
+                e.holes.push_back({qsizetype(e.frames.size()), qsizetype(count)});
                 e.frames.insert(e.frames.end(), count, 0);
             }
         });
@@ -268,6 +270,12 @@ std::vector<qint16> MonitorRecorder::samples() const
 {
     PulseLoopLock lock(m_engine->loop);
     return m_engine->frames;
+}
+
+std::vector<MonitorRecorder::Stretch> MonitorRecorder::recordingHoles() const
+{
+    PulseLoopLock lock(m_engine->loop);
+    return m_engine->holes;
 }
 
 int MonitorRecorder::sampleRate() const

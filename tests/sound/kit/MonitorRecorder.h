@@ -43,6 +43,15 @@ public:
 
     /// The loudest channel of every frame recorded so far.
     std::vector<qint16> samples() const;
+    /// A stretch of samples(): first index and count.
+    struct Stretch
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+    /// The stretches the recording itself lost (a graph cycle that never reached it, on a
+    /// loaded machine), recorded as silence: what played there is not known.
+    std::vector<Stretch> recordingHoles() const;
     int sampleRate() const;
     /// When sample index of samples() was played; the epoch when the recording cannot tell.
     TimePoint timeOfSample(qsizetype index) const;

@@ -3,6 +3,7 @@
 #include "MonitorRecorder.h"
 #include "ToneTracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,12 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
     for (const auto &tone : tones) {
         heardAt.push_back(recorder.timeOfSample(tone.firstFrame));
     }
+    const auto holes = recorder.recordingHoles();
+    const auto overHole = [&holes](const listening::ToneTracker::Tone &tone) {
+        return std::any_of(holes.begin(), holes.end(), [&tone](const MonitorRecorder::Stretch &h) {
+            return h.first <= tone.lastFrame + 1 && h.first + h.count >= tone.firstFrame;
+        });
+    };
     OnsetComparison result;
     for (const TimePoint onset : reported) {
         const listening::ToneTracker::Tone *nearest = nullptr;
@@ -66,8 +73,12 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
         const double lengthMs = 1000.0 * double(nearest->frames()) / rate;
         result.errorsMs.push_back(nearestError);
         result.lengthsMs.push_back(lengthMs);
-        result.whole += std::abs(lengthMs - toneMs) <= wholeToleranceMs &&
-                        1000.0 * double(nearest->longestGap) / rate < 1.0;
+        const bool whole = std::abs(lengthMs - toneMs) <= wholeToleranceMs &&
+                           1000.0 * double(nearest->longestGap) / rate < 1.0;
+        const bool unknown = !whole && overHole(*nearest);
+        result.whole += whole;
+        result.wholeUnknown += unknown;
+        result.overRecordingHole.push_back(unknown);
     }
     return result;
 }

@@ -19,6 +19,11 @@ struct OnsetComparison
     int unheard = 0;
     /// Heard tones whose length is that of the whole tone.
     int whole = 0;
+    /// For every beep heard, whether its tone spans a stretch the recording itself lost: its
+    /// length and wholeness are then not known.
+    std::vector<bool> overRecordingHole;
+    /// Heard tones not whole as recorded, but over a stretch the recording lost.
+    int wholeUnknown = 0;
 };
 
 /// toneMs: the tone's length as written.

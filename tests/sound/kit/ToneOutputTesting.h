@@ -162,21 +162,35 @@ inline bool pulseOnsetsTrue()
     return qgetenv("PULSE_SESSION_KIND") != "pipewire";
 }
 
-/// Every reported onset was heard, within a few milliseconds unless !onTime, and every tone
-/// whole. Coarse: a missing latency term or graph cycle is 5 ms or more.
+/// Every reported onset was heard, within toleranceMs of it when there is one, and every tone
+/// whole.
 inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
-                                     const std::vector<TimePoint> &reported, bool onTime = true)
+                                     const std::vector<TimePoint> &reported,
+                                     std::optional<double> toleranceMs)
 {
     const OnsetComparison heard = compareOnsets(monitor, reported, toneMs);
+    {
+        QByteArray errors;
+        for (const double e : heard.errorsMs) {
+            errors += QByteArray::number(e, 'f', 3) + ' ';
+        }
+        qInfo("onset errors (reported - heard, ms): %s", errors.constData());
+    }
     QCOMPARE(heard.unheard, 0);
     for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
         const QByteArray what = "beep " + QByteArray::number(int(i)) + ": onset off by " +
                                 QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
                                 QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms";
-        QVERIFY2(!onTime || std::abs(heard.errorsMs[i]) < 4.0, what.constData());
-        QVERIFY2(std::abs(heard.lengthsMs[i] - toneMs) <= 1.5, what.constData());
+        QVERIFY2(!toleranceMs || std::abs(heard.errorsMs[i]) <= *toleranceMs, what.constData());
+        QVERIFY2(heard.overRecordingHole[i] || std::abs(heard.lengthsMs[i] - toneMs) <= 1.5,
+                 what.constData());
     }
-    QCOMPARE(heard.whole, int(reported.size()));
+    // A tone over a stretch the recording lost is not known to be cut: the recording is.
+    if (heard.wholeUnknown > 0) {
+        qInfo("%d tone(s) over a stretch the recording lost: wholeness not known",
+              heard.wholeUnknown);
+    }
+    QCOMPARE(heard.whole + heard.wholeUnknown, int(reported.size()));
 }
 
 /// Runs pactl on the session's server; its output, or nothing when it failed.
@@ -194,7 +208,10 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 // from one output to the other:
 //     using Output = ...;          the output under test;
 //     static Output forSession();  one that plays on the session's server;
-//     static bool onsetsTrue();    whether its onsets can be checked in this session.
+//     static std::optional<double> onsetToleranceMs();
+//                                  how far from the onset heard the one reported may be, in
+//                                  milliseconds; nothing when it cannot be checked in this
+//                                  session.
 // Each expects a session and the tone file at tonePath.
 
 /// Every beep of a run of tests is heard whole, at the onset reported.
@@ -214,7 +231,7 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
         reported.push_back(timing->reported);
     }
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported, Side::onsetsTrue());
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
 }
 
 /// The cases of beepWhileNotReadyWaitsAndPlaysWhole, as a test's data.
@@ -263,7 +280,20 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, reported, Side::onsetsTrue());
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
+}
+
+/// What the start of a test learns from the output: no tone loaded, then nothing missing once it
+/// is, on the session's server.
+template <typename Side> void missingSaysWhatIsMissing(const QString &tonePath)
+{
+    auto output = Side::forSession();
+    QCOMPARE(output.missing(), std::optional(ToneFailure::NoTone));
+    QVERIFY(output.loadTone(tonePath));
+    QCOMPARE(output.missing(), std::nullopt);
+    // Asking holds no device: nothing plays until the warm-up.
+    QCOMPARE(output.streamState(), Side::Output::StreamState::Closed);
+    QVERIFY(runBeepCycle(output, tonePath, std::chrono::milliseconds(100)));
 }
 
 /// A test cancelled while the stream still opens leaves nothing open, and the next one beeps.
@@ -344,7 +374,7 @@ void withoutServerTheTestEndsUntimedAndSaysSo(Output &output, const QString &ton
 /// the onset reported.
 template <typename Output>
 void beepOnTheServerBack(Output &output, const OwnSession &session, const QString &tonePath,
-                         bool onTime)
+                         std::optional<double> toleranceMs)
 {
     using namespace std::chrono_literals;
     MonitorRecorder monitor;
@@ -355,7 +385,7 @@ void beepOnTheServerBack(Output &output, const OwnSession &session, const QStrin
     QVERIFY2(timing, "no beep on the server that came back");
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, onTime);
+    checkHeardWholeAndOnTime(monitor, {timing->reported}, toleranceMs);
 }
 
 /// The user picks another output between two tests: a second sink becomes the server's
@@ -385,7 +415,7 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
     QVERIFY2(timing, "no beep after the default sink changed");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, Side::onsetsTrue());
+    checkHeardWholeAndOnTime(monitor, {timing->reported}, Side::onsetToleranceMs());
 }
 
 } // namespace ubrin::soundtest
