@@ -53,7 +53,7 @@ struct Bench
 
 } // namespace
 
-class TestControllerTest : public QObject
+class ReactionControllerTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -495,5 +495,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestControllerTest)
+QTEST_GUILESS_MAIN(ReactionControllerTest)
 #include "tst_reactioncontroller.moc"
