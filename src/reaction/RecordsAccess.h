@@ -21,14 +21,4 @@ public:
     virtual void App_FormInRecor(double delaiRecord) = 0;
 };
 
-/// Records that hold nothing: no time ever qualifies.
-class NoRecords final : public RecordsAccess
-{
-public:
-    std::optional<double> rank5LoadedTime() const override { return std::nullopt; }
-    void load_Record() override {}
-    bool isRecordDialogVisible() override { return false; }
-    void App_FormInRecor(double) override {}
-};
-
 } // namespace ubrin

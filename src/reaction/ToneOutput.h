@@ -74,22 +74,4 @@ public:
     virtual void rest() = 0;
 };
 
-/// An output that plays nothing and takes the moment of the call for the onset: for the tests of
-/// parts that need an output but no sound.
-class SilentToneOutput final : public ToneOutput
-{
-public:
-    explicit SilentToneOutput(const Clock &clock) : m_clock(clock) {}
-    QString name() const override { return QStringLiteral("silent"); }
-    void warmUp() override {}
-    ToneStart sndPlaySoundA(const QString &, unsigned) override
-    {
-        return ToneStart::heardAt(m_clock.now());
-    }
-    void rest() override {}
-
-private:
-    const Clock &m_clock;
-};
-
 } // namespace ubrin

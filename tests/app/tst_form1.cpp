@@ -5,8 +5,8 @@
 #include "ProgramParts.h"
 #include "RandomSource.h"
 #include "RecordEntry.h"
+#include "SilentParts.h"
 #include "SystemColors.h"
-#include "ToneOutput.h"
 
 #include <QAction>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "ReactionController.h"
 #include "RecordEntry.h"
 #include "Scrambler.h"
-#include "ToneOutput.h"
+#include "SilentParts.h"
 #include "WaitRangeOptions.h"
 
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "OnsetComparison.h"
 #include "RandomSource.h"
 #include "ReactionController.h"
-#include "RecordsAccess.h"
+#include "SilentParts.h"
 #include "WaitRangeOptions.h"
 
 #include <QCoreApplication>
