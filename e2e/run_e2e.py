@@ -23,17 +23,18 @@ import traceback
 from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .monitor import Listener
 from .program import Program
+from .accessibility_scenario import SCENARIOS as ACCESSIBILITY_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .scenarios import SCENARIOS as BASIC_SCENARIOS
 from .scenarios import WAYLAND_SCENARIOS
 from .xwin import Display
 
-SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS}
+SCENARIOS = {**BASIC_SCENARIOS, **HISTORY_SCENARIOS, **ACCESSIBILITY_SCENARIOS}
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
 # Those that wait for more than one beep.
-LONG_SCENARIO_BUDGET = {"statistics": 100}
+LONG_SCENARIO_BUDGET = {"statistics": 100, "accessibility": 100}
 
 
 class Context:

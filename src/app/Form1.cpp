@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Announcer.h"
 #include "AppPointer.h"
 #include "AttemptLog.h"
 #include "Clock.h"
@@ -12,6 +13,7 @@
 #include "RecordsAccess.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
+#include "SpokenOutcomes.h"
 #include "SteadyLook.h"
 #include "SystemColors.h"
 #include "ToneFile.h"
@@ -62,9 +64,12 @@ Form1::Form1(const Parts &parts) : m_parts(parts)
             this, [this] { return m_options.modeTest(); },
             [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); });
     }
+    m_announcer = new Announcer(this);
+    m_spokenOutcomes = std::make_unique<SpokenOutcomes>(
+        m_parts.observer, *m_announcer, [this] { return m_parts.records.isRecordDialogVisible(); });
     m_controller = std::make_unique<ReactionController>(
         ReactionController::Collaborators{*this, m_parts.clock, m_parts.random, m_parts.tone,
-                                          m_parts.records, m_options, m_parts.observer});
+                                          m_parts.records, m_options, *m_spokenOutcomes});
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(applicationTitle));
@@ -154,6 +159,10 @@ void Form1::buildControls()
     m_command1->setFocusPolicy(Qt::StrongFocus);
     m_command1->setAutoDefault(false);
     m_command1->installEventFilter(this);
+    // Keys and the mouse never reach the button's own press (see eventFilter): only a screen
+    // reader's Press action does, and it starts or stops a test as a press on the button.
+    connect(m_command1, &QPushButton::pressed, this,
+            [this] { m_controller->Command1_MouseDown(m_parts.clock.now()); });
     m_command1->setFocus();
 
     makeLine(client, QStringLiteral("Line2"), twips(12), colorWindow());
@@ -393,6 +402,8 @@ void Form1::minimizeWindow()
 
 void Form1::restoreWindow()
 {
+    // Called as the beep comes: nothing may be spoken over it, the restore's news included.
+    SpokenOutcomes::beepComing();
     if (isMinimized()) {
         showNormal();
         activateWindow();

@@ -23,6 +23,8 @@ class QTimer;
 
 namespace ubrin {
 
+class Announcer;
+class SpokenOutcomes;
 class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
@@ -124,6 +126,9 @@ private:
             this, {.path = m_parts.historyPath, .sessionStartMs = m_parts.sessionStartMs});
     }};
     WaitRangeOptions m_options;
+    /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.
+    Announcer *m_announcer = nullptr;
+    std::unique_ptr<SpokenOutcomes> m_spokenOutcomes;
     std::unique_ptr<ReactionController> m_controller;
 
     QGroupBox *m_frame1 = nullptr;
