@@ -50,6 +50,21 @@ def spoken_delay(utterances):
     return None, None
 
 
+def chord(ctx, keys):
+    """Types a key chord such as alt+r one key at a time, the modifiers held meanwhile: with a
+    screen reader, each key goes to it before the program, and a chord typed at once may reach
+    the program as keys of their own."""
+    parts = keys.split("+")
+    xdotool = ["xdotool"]
+    for modifier in parts[:-1]:
+        subprocess.run(xdotool + ["keydown", modifier], env=ctx.desktop.env, check=True)
+        time.sleep(0.1)
+    subprocess.run(xdotool + ["key", parts[-1]], env=ctx.desktop.env, check=True)
+    time.sleep(0.1)
+    for modifier in reversed(parts[:-1]):
+        subprocess.run(xdotool + ["keyup", modifier], env=ctx.desktop.env, check=True)
+
+
 def quiet_between(ctx, reader, start, end, what):
     said = [u for u in reader.program_said(start) if u.when < end]
     ctx.expect(not said, f"Orca spoke {what}: {said!r}")
@@ -74,15 +89,18 @@ def react(ctx, program, reader, ear, response, by_action=False):
     return onset, stopped
 
 
-def back_to_start(program, reader, since):
-    """Waits, as the user would, until the Start button is back (its debounce over) and Orca
-    has finished speaking."""
+def back_to_start(program, reader, since, expected=()):
+    """Waits, as the user would, until the Start button is back, Orca has said what it says of
+    it then (the main window, or the button when the keyboard comes back to it) and has
+    finished speaking."""
     program.wait_start_state("Start", 3)
-    time.sleep(max(0.0, since + 1.3 - time.monotonic()))
+    if expected:
+        reader.wait_said(lambda text: text.startswith(expected), 5, since=since,
+                         what=f"Orca to say one of {expected!r}")
 
     def settled():
         said = reader.program_said(since)
-        return not said or time.monotonic() - said[-1].when > 0.4
+        return not said or time.monotonic() - said[-1].when > 0.5
     wait_until(settled, 5, 0.05, "Orca to finish speaking")
 
 
@@ -97,14 +115,17 @@ def check_speech_after_tone(ctx, reader, onset):
 
 def close_with_escape(ctx, program, reader, window, title):
     ctx.display.activate(window)
+    pressed = time.monotonic()
     ctx.display.key("Escape")
     try:
         program.wait_gone(window, 3)
     except TimeoutError:
         ctx.expect(False, f"Escape left {title!r} open")
         return
-    # The main window is enabled again: its Start button takes the keyboard.
-    program.activate()
+    # The main window is enabled again and takes the keyboard back, as Orca says.
+    reader.wait_said(lambda text: text.startswith((TITLE, "Start")), 5, since=pressed,
+                     what=f"Orca to present the main window after {title!r}")
+    time.sleep(0.3)
 
 
 def scenario_accessibility(ctx):
@@ -127,9 +148,11 @@ def scenario_accessibility(ctx):
     ctx.note(f"false start: Orca said {[u.text for u in reader.program_said(pressed)]!r}")
     box = program.wait_other_window(3)
     ctx.display.activate(box)
+    dismissed = time.monotonic()
     ctx.display.key("Return")
     program.wait_gone(box, 3)
-    back_to_start(program, reader, pressed)
+    # Back from the message, the keyboard returns to Start once its debounce is over.
+    back_to_start(program, reader, dismissed, expected=("Start",))
 
     # A record at rank 5: the dialog says the time and the rank.
     onset, stopped = react(ctx, program, reader, ear, 0.2, by_action=True)
@@ -164,6 +187,7 @@ def scenario_accessibility(ctx):
              f"{[u.text for u in reader.program_said(mark)]!r}")
     # Typed straight away, without activating anything: the keyboard is in the name box.
     ctx.display.type_text(NAME)
+    confirmed = time.monotonic()
     ctx.display.key("Return")
     program.wait_gone(dialog, 5)
     lines = wait_until(lambda: (lambda l: l if l and any(x.startswith(f'"{NAME}",') for x in l)
@@ -173,7 +197,7 @@ def scenario_accessibility(ctx):
     said, text = spoken_delay([announced])
     ctx.expect(said is not None and abs(said - stored) < 0.0006,
                f"the record dialog said {announced.text!r}, the file holds {stored}")
-    back_to_start(program, reader, stopped)
+    back_to_start(program, reader, confirmed, expected=("Start", TITLE))
 
     # A slower reaction: no record, the delay is announced.
     onset, stopped = react(ctx, program, reader, ear, 0.5)
@@ -190,25 +214,48 @@ def scenario_accessibility(ctx):
     ctx.expect(said is not None and abs(said - kept) < 0.0006,
                f"Orca said {announced.text!r}, the history holds {kept:.4f} s")
     ctx.expect(not program.other_windows(), "a window opened after a time that is no record")
+    # The keyboard comes back to Start silently: nothing cuts the delay short.
     back_to_start(program, reader, stopped)
 
     # Every window by keyboard, closed with Escape.
-    for key, title, role_check in (("alt+r", RECORDS_TITLE, True), ("F1", HELP_TITLE, True),
-                                   ("alt+question p", ABOUT_TITLE, True),
-                                   ("alt+s", STATISTICS_TITLE, True)):
+    for keys, title in ((["alt+r"], RECORDS_TITLE), (["F1"], HELP_TITLE),
+                        (["alt+question", "p"], ABOUT_TITLE), (["alt+s"], STATISTICS_TITLE)):
         program.activate()
         mark = time.monotonic()
-        for k in key.split():
-            ctx.display.key(k)
+        chord(ctx, keys[0])
+        if len(keys) > 1:
+            # The menu is open, its first item focused, before the item's key is typed.
+            wait_until(lambda: (reader.focus() or {}).get("role") == "menu item", 5, 0.1,
+                       "the menu to open")
+            time.sleep(0.3)
+            ctx.display.key(keys[1])
         window = program.wait_other_window(5, title)
-        opened = reader.wait_said(lambda text: text.startswith(title.strip()), 5, since=mark,
-                                  what=f"Orca to present {title!r}")
-        time.sleep(0.3)
-        ctx.note(f"{title!r}: Orca said {[u.text for u in reader.program_said(mark)]!r}")
+        reader.wait_said(lambda text: text.strip().startswith(title.strip()), 5, since=mark,
+                         what=f"Orca to present {title!r}")
+        time.sleep(0.5)
+        said = [u.text for u in reader.program_said(mark)]
+        ctx.note(f"{title!r}: Orca said {said!r}")
         top = {w["name"]: w for w in reader.windows()}.get(title)
         ctx.expect(top is not None and top["role"] == "dialog", f"{title!r} is {top!r}")
-        del opened
+        focus = reader.focus()
+        ctx.note(f"{title!r}: focus on {focus and (focus['role'], focus['name'])!r}")
+        if title == RECORDS_TITLE:
+            ctx.expect(any("Rang 1 : Ann, 0" in text and "Rang 5 : " + NAME in text
+                           for text in said), f"the records as read: {said!r}")
+        elif title == HELP_TITLE:
+            ctx.expect(any(text.startswith("Aide read only text") for text in said),
+                       f"the help as read: {said!r}")
+        elif title == ABOUT_TITLE:
+            ctx.expect(focus and focus["name"] == "OK", f"focus in About: {focus!r}")
+            reached = []
+            for _ in range(3):
+                ctx.display.key("Tab")
+                time.sleep(0.3)
+                reached.append(reader.focus()["name"])
+            ctx.note(f"About, Tab reaches {reached!r}")
+            ctx.expect(reached[:2] == ["Ubrin Test V1.08", "support"] or
+                       (len(reached) == 3 and reached[2] == "OK" and "@" in reached[1]),
+                       f"About's Tab order {reached!r}")
         close_with_escape(ctx, program, reader, window, title)
-
 
 SCENARIOS = {"accessibility": scenario_accessibility}

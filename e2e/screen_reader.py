@@ -21,20 +21,24 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 ORCA = "/usr/bin/orca"
 SPEECH_SINK = "ubrin_speech"
 NEEDED = ("dbus-daemon", ORCA, "/usr/libexec/at-spi-bus-launcher")
-# Orca's own launcher, told that no other Orca runs and not renaming its process: it refuses to
-# start beside any Orca of the same user, which a scenario run in parallel with another (or a
-# user's own Orca) would be. Orca itself is unchanged.
+# Orca's own launcher, told that no other Orca runs and not renaming its process (it refuses to
+# start beside any Orca of the same user, which a scenario run in parallel with another, or a
+# user's own Orca, would be), its debug log unbuffered. Orca itself is unchanged.
 ORCA_LAUNCH = f"""
-import runpy, sys
+import functools, runpy, sys
 launcher = runpy.run_path({ORCA!r}, run_name="orca_launcher")
 launcher["main"].__globals__["otherOrcas"] = lambda: []
 launcher["main"].__globals__["setProcessName"] = lambda name: None
+# The debug log line by line, so that what was said can be read at once.
+launcher["main"].__globals__["open"] = functools.partial(open, buffering=1)
 sys.argv = ["orca", "--debug-file", sys.argv[1]]
 sys.exit(launcher["main"]())
 """
 # "10:39:05.351895 - SPEECH OUTPUT: 'Start push button.'{'established': False}"; a key's echo
-# has a blank before its voice: "... SPEECH OUTPUT: 'a ' {'established': False}".
-SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'( ?)(\{.*\})?$")
+# has a blank before its voice: "... SPEECH OUTPUT: 'a ' {'established': False}". A text may run
+# over several lines.
+SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'( ?)"
+                    r"(?:\{'established'[^\n]*\}|None)?$", re.M | re.S)
 
 
 class Utterance:
@@ -119,16 +123,13 @@ class ScreenReader:
         """Every utterance since the monotonic moment since (all of them without it)."""
         try:
             with open(self.log, encoding="utf-8", errors="replace") as log:
-                lines = log.readlines()
+                content = log.read()
         except OSError:
             return []
         today = datetime.date.today()
         result = []
-        for line in lines:
-            found = SPOKEN.match(line)
-            if not found:
-                continue
-            hours, minutes, seconds, text, blank, _ = found.groups()
+        for found in SPOKEN.finditer(content):
+            hours, minutes, seconds, text, blank = found.groups()
             wall = datetime.datetime.combine(today, datetime.time()).timestamp() + \
                 int(hours) * 3600 + int(minutes) * 60 + float(seconds)
             when = wall - self._wall_minus_mono
