@@ -11,7 +11,7 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 	qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libpulse-dev libxcb1-dev \
 	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool x11-utils weston xwayland \
 	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
-	imagemagick \
+	imagemagick orca at-spi2-core python3-pyatspi speech-dispatcher speech-dispatcher-espeak-ng \
 	desktop-file-utils appstream python3 clang clang-format libclang-rt-14-dev
 
 # Only the benchmarks' robot and their naive baseline build need these.

@@ -23,7 +23,8 @@ SPEECH_SINK = "ubrin_speech"
 NEEDED = ("dbus-daemon", ORCA, "/usr/libexec/at-spi-bus-launcher")
 # Orca's own launcher, told that no other Orca runs and not renaming its process (it refuses to
 # start beside any Orca of the same user, which a scenario run in parallel with another, or a
-# user's own Orca, would be), its debug log unbuffered. Orca itself is unchanged.
+# user's own Orca, would be), its debug log unbuffered, its echo of typed keys off. Orca
+# itself is unchanged.
 ORCA_LAUNCH = f"""
 import functools, runpy, sys
 launcher = runpy.run_path({ORCA!r}, run_name="orca_launcher")
@@ -31,6 +32,9 @@ launcher["main"].__globals__["otherOrcas"] = lambda: []
 launcher["main"].__globals__["setProcessName"] = lambda name: None
 # The debug log line by line, so that what was said can be read at once.
 launcher["main"].__globals__["open"] = functools.partial(open, buffering=1)
+# No echo of typed keys: what is heard and logged is what the program causes.
+from orca import settings
+settings.enableKeyEcho = False
 sys.argv = ["orca", "--debug-file", sys.argv[1]]
 sys.exit(launcher["main"]())
 """
@@ -95,8 +99,17 @@ class ScreenReader:
         try:
             self.wait_said(lambda text: "Screen reader on" in text or "Lecteur d" in text, 20,
                            since=0, what="Orca to start")
+            # A program started before this reads accessibility as off and never joins the bus.
+            wait_until(self._accessibility_on, 10, 0.1, "accessibility to be on")
         except TimeoutError as error:
             raise SetupError(str(error)) from error
+
+    def _accessibility_on(self):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status",
+             "string:IsEnabled"], env=self.env, capture_output=True, text=True, timeout=10)
+        return result.returncode == 0 and "boolean true" in result.stdout
 
     def _start_session_bus(self):
         read_end, write_end = os.pipe()

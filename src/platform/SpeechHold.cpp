@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -24,11 +27,43 @@ struct HeldEvent
     QString inserted;
 };
 
+/// A window activated or deactivated while the hold runs. The accessibility bridge learns of
+/// activations from an event filter of the application's, not through accessibility events.
+struct HeldActivation
+{
+    QPointer<QWidget> window;
+    bool active = false;
+};
+
+/// Runs before every other filter of the application's while the hold runs (the filter
+/// installed last runs first): hands a window's activation straight to the window, so that it
+/// works at once, keys included, while the other filters (the bridge's) do not see it.
+class ActivationFilter final : public QObject
+{
+public:
+    std::vector<HeldActivation> activations;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool activation = event->type() == QEvent::WindowActivate ||
+                                event->type() == QEvent::WindowDeactivate;
+        if (!activation || !watched->isWidgetType()) {
+            return false;
+        }
+        auto *window = static_cast<QWidget *>(watched);
+        activations.push_back({window, event->type() == QEvent::WindowActivate});
+        static_cast<QObject *>(window)->event(event);
+        return true;
+    }
+};
+
 struct Hold
 {
     QAccessible::UpdateHandler previous = nullptr;
     std::vector<HeldEvent> events;
     std::unique_ptr<QTimer> timer;
+    std::unique_ptr<ActivationFilter> activationFilter;
     bool active = false;
 };
 
@@ -169,6 +204,8 @@ void holdUntil(Clock::time_point until)
     if (!h.active) {
         h.active = true;
         h.previous = QAccessible::installUpdateHandler(&onUpdate);
+        h.activationFilter = std::make_unique<ActivationFilter>();
+        QCoreApplication::instance()->installEventFilter(h.activationFilter.get());
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
     h.timer->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
@@ -186,8 +223,22 @@ void release()
     }
     QAccessible::installUpdateHandler(h.previous);
     h.previous = nullptr;
+    std::vector<HeldActivation> activations;
+    if (h.activationFilter) {
+        activations.swap(h.activationFilter->activations);
+        h.activationFilter.reset();
+    }
     std::vector<HeldEvent> events;
     events.swap(h.events);
+    // The windows' activations first, as the bridge would have told them, then the rest.
+    for (const HeldActivation &held : activations) {
+        if (held.window && held.window->isVisible()) {
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent event(held.window.data(), changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     for (const HeldEvent &held : events) {
         tell(held);
     }
