@@ -24,9 +24,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QByteArray out =
-        scramble
-            ? ubrin::crypt_decrypt(ubrin::windows1252::encodeLossy(QString::fromUtf8(file.readAll())))
-            : ubrin::windows1252::decode(ubrin::crypt_decrypt(file.readAll())).toUtf8();
+        scramble ? ubrin::crypt_decrypt(
+                       ubrin::windows1252::encodeLossy(QString::fromUtf8(file.readAll())))
+                 : ubrin::windows1252::decode(ubrin::crypt_decrypt(file.readAll())).toUtf8();
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

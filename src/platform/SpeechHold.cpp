@@ -46,8 +46,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool activation = event->type() == QEvent::WindowActivate ||
-                                event->type() == QEvent::WindowDeactivate;
+        const bool activation =
+            event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
         if (!activation || !watched->isWidgetType()) {
             return false;
         }

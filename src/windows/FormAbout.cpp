@@ -2,8 +2,8 @@
 
 #include "BuildSettings.h"
 #include "ClickHandler.h"
-#include "KeyActivation.h"
 #include "DesignFonts.h"
+#include "KeyActivation.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"

@@ -93,8 +93,8 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
     buildTextAide();
 }
 
-void FormAffRecor::buildCell(LabelArray &array, const char16_t *name, int rank, int left,
-                             int width, const QString &caption)
+void FormAffRecor::buildCell(LabelArray &array, const char16_t *name, int rank, int left, int width,
+                             const QString &caption)
 {
     auto *label = new QLabel(caption, m_record);
     label->setObjectName(QString::fromUtf16(name) + u'_' + QString::number(rank));
