@@ -17,6 +17,11 @@ SpokenOutcomes::SpokenOutcomes(ReactionObserver &next, Announcer &announcer,
 {
 }
 
+SpokenOutcomes::~SpokenOutcomes()
+{
+    SpeechHold::release();
+}
+
 void SpokenOutcomes::beepComing()
 {
     SpeechHold::holdUntil(SpeechHold::Clock::now() + provisionalHold);

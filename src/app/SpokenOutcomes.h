@@ -23,6 +23,10 @@ public:
     /// recordDialogShown tells whether the name dialog is up; it then says the time itself.
     SpokenOutcomes(ReactionObserver &next, Announcer &announcer,
                    std::function<bool()> recordDialogShown);
+    /// Lets any held news go.
+    ~SpokenOutcomes() override;
+    SpokenOutcomes(const SpokenOutcomes &) = delete;
+    SpokenOutcomes &operator=(const SpokenOutcomes &) = delete;
 
     /// The wait is over and the beep is coming: quiet until the tone's end is known.
     static void beepComing();

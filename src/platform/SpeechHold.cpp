@@ -62,7 +62,8 @@ struct Hold
 {
     QAccessible::UpdateHandler previous = nullptr;
     std::vector<HeldEvent> events;
-    std::unique_ptr<QTimer> timer;
+    /// Belongs to the application object, and goes with it.
+    QPointer<QTimer> timer;
     std::unique_ptr<ActivationFilter> activationFilter;
     bool active = false;
 };
@@ -195,11 +196,10 @@ void holdUntil(Clock::time_point until)
 {
     Hold &h = hold();
     if (!h.timer) {
-        h.timer = std::make_unique<QTimer>();
+        h.timer = new QTimer(QCoreApplication::instance());
         h.timer->setSingleShot(true);
         h.timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(h.timer.get(), &QTimer::timeout, QCoreApplication::instance(),
-                         [] { release(); });
+        QObject::connect(h.timer, &QTimer::timeout, h.timer, [] { release(); });
     }
     if (!h.active) {
         h.active = true;
