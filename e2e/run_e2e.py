@@ -22,6 +22,7 @@ import traceback
 
 from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .monitor import Listener
+from .screen_reader import MissingTool
 from .program import Program
 from .accessibility_scenario import SCENARIOS as ACCESSIBILITY_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
@@ -113,6 +114,8 @@ def run(name, args):
         # Continuous integration wants every server tested.
         verdict = "FAIL" if os.environ.get("UBRIN_REQUIRE_SOUND_SERVERS") else "SKIP"
         outcome = f"{verdict} (no sound server: {error})"
+    except MissingTool as error:
+        outcome = f"SKIP ({error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
     except Exception:  # every failure is reported with its place, and the next scenario runs

@@ -45,6 +45,10 @@ SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)'( ?)"
                     r"(?:\{'established'[^\n]*\}|None)?$", re.M | re.S)
 
 
+class MissingTool(SetupError):
+    """A tool the scenario needs is not installed (make deps installs them): a skip."""
+
+
 class Utterance:
     def __init__(self, when, text, key_echo=False):
         self.when = when  # time.monotonic() of the moment Orca sent it to speech
@@ -67,7 +71,7 @@ class ScreenReader:
                 [SYSTEM_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
             missing.append("python3-pyatspi")
         if missing:
-            raise SetupError("the screen reader's tools are missing: " + ", ".join(missing))
+            raise MissingTool("the screen reader's tools are missing: " + ", ".join(missing))
         self.desktop = desktop
         self.app_name = app_name
         self.env = desktop.env
