@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,6 +49,34 @@ QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &col
     line->setPalette(palette);
     return line;
 }
+
+/// Draws a one-pixel box over a widget, once the widget has painted itself.
+class BorderPainter final : public QObject
+{
+public:
+    BorderPainter(QWidget *widget, const QColor &colour) : QObject(widget), m_colour(colour)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) {
+            return false;
+        }
+        // The widget's own painting first (its event(), which no filter sees again).
+        watched->event(event);
+        auto *widget = static_cast<QWidget *>(watched);
+        QPainter painter(widget);
+        painter.setPen(m_colour);
+        painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
+        return true;
+    }
+
+private:
+    QColor m_colour;
+};
 
 } // namespace
 
@@ -140,18 +169,11 @@ void Form1::buildControls()
     timePalette.setColor(QPalette::Window, palette().color(QPalette::ButtonText));
     timePalette.setColor(QPalette::WindowText, QColor(0, 192, 0));
     m_label1->setPalette(timePalette);
-    // A label draws its own frame in its text colour: the single-line border is a frame of its
-    // own over the label, in the system's border colour.
+    // A label draws its own frame in its text colour: the single-line border is drawn over the
+    // label, in the system's border colour, by the label's paint filter. Not a child frame: a
+    // screen reader would read it as a "frame" inside the time.
     m_label1->setContentsMargins(1, 1, 1, 1);
-    auto *border = new QFrame(m_label1);
-    border->setObjectName(QStringLiteral("Label1Border"));
-    border->setFrameStyle(QFrame::Box | QFrame::Plain);
-    border->setLineWidth(1);
-    border->setGeometry(m_label1->rect());
-    border->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette borderPalette = border->palette();
-    borderPalette.setColor(QPalette::WindowText, colorWindowFrame());
-    border->setPalette(borderPalette);
+    new BorderPainter(m_label1, colorWindowFrame());
 
     m_command1 = new QPushButton(QStringLiteral("Start"), client);
     m_command1->setObjectName(QStringLiteral("Command1"));
