@@ -13,6 +13,7 @@ PACKAGES := cmake ninja-build g++ pkg-config make \
 	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
 	imagemagick qt6-translations-l10n \
 	mutter kwin-x11 kwin-wayland breeze \
+	orca at-spi2-core python3-pyatspi speech-dispatcher speech-dispatcher-espeak-ng \
 	desktop-file-utils appstream python3 clang clang-format libclang-rt-14-dev
 
 # Only the benchmarks' robot and their naive baseline build need these.

@@ -24,7 +24,9 @@ from .desktop import Desktop, NoSoundServer, SetupError, WaylandDesktop
 from .desktop_scenarios import SCENARIOS as DESKTOP_SCENARIOS
 from .desktops import DESKTOPS, CapabilityRefused, DesktopUnavailable
 from .monitor import Listener
+from .screen_reader import MissingTool
 from .program import Program
+from .accessibility_scenario import SCENARIOS as ACCESSIBILITY_SCENARIOS
 from .close_scenario import SCENARIOS as CLOSE_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
 from .package_scenario import SCENARIOS as PACKAGE_SCENARIOS
@@ -42,12 +44,13 @@ SCENARIOS = {
     **PACKAGE_SCENARIOS,
     **DESKTOP_SCENARIOS,
     **CLOSE_SCENARIOS,
+    **ACCESSIBILITY_SCENARIOS,
 }
 SKIPPED = 77
 # Each scenario's own limit, well inside CTest's time-out, so that the clean-up always runs.
 SCENARIO_BUDGET = 60
 # Those that wait for more than one beep.
-LONG_SCENARIO_BUDGET = {"statistics": 100}
+LONG_SCENARIO_BUDGET = {"statistics": 100, "accessibility": 100}
 
 
 class Context:
@@ -133,6 +136,8 @@ def run(name, args):
             not isinstance(error, CapabilityRefused)
         verdict = "FAIL" if required else "SKIP"
         outcome = f"{verdict} (desktop unavailable: {error})"
+    except MissingTool as error:
+        outcome = f"SKIP ({error})"
     except SetupError as error:
         outcome = f"FAIL (desktop: {error})"
     except Exception:  # every failure is reported with its place, and the next scenario runs

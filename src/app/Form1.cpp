@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "Announcer.h"
 #include "AppPointer.h"
 #include "AttemptLog.h"
 #include "Clock.h"
@@ -13,6 +14,7 @@
 #include "RecordsAccess.h"
 #include "SetWindowPos.h"
 #include "SingleInstance.h"
+#include "SpokenOutcomes.h"
 #include "SteadyLook.h"
 #include "SystemColors.h"
 #include "ToneFile.h"
@@ -30,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -49,6 +52,34 @@ QWidget *makeLine(QWidget *parent, const QString &name, int y, const QColor &col
     return line;
 }
 
+/// Draws a one-pixel box over a widget, once the widget has painted itself.
+class BorderPainter final : public QObject
+{
+public:
+    BorderPainter(QWidget *widget, const QColor &colour) : QObject(widget), m_colour(colour)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) {
+            return false;
+        }
+        // The widget's own painting first (its event(), which no filter sees again).
+        watched->event(event);
+        auto *widget = static_cast<QWidget *>(watched);
+        QPainter painter(widget);
+        painter.setPen(m_colour);
+        painter.drawRect(widget->rect().adjusted(0, 0, -1, -1));
+        return true;
+    }
+
+private:
+    QColor m_colour;
+};
+
 } // namespace
 
 Form1::Form1(const Parts &parts) : m_parts(parts)
@@ -64,9 +95,12 @@ Form1::Form1(const Parts &parts) : m_parts(parts)
             this, [this] { return m_options.modeTest(); },
             [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); });
     }
+    m_announcer = new Announcer(this);
+    m_spokenOutcomes = std::make_unique<SpokenOutcomes>(
+        m_parts.observer, *m_announcer, [this] { return m_parts.records.isRecordDialogVisible(); });
     m_controller = std::make_unique<ReactionController>(
         ReactionController::Collaborators{*this, m_parts.clock, m_parts.random, m_parts.tone,
-                                          m_parts.records, m_options, m_parts.observer});
+                                          m_parts.records, m_options, *m_spokenOutcomes});
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(applicationTitle));
@@ -138,18 +172,11 @@ void Form1::buildControls()
     timePalette.setColor(QPalette::Window, palette().color(QPalette::ButtonText));
     timePalette.setColor(QPalette::WindowText, QColor(0, 192, 0));
     m_label1->setPalette(timePalette);
-    // A label draws its own frame in its text colour: the single-line border is a frame of its
-    // own over the label, in the system's border colour.
+    // A label draws its own frame in its text colour: the single-line border is drawn over the
+    // label, in the system's border colour, by the label's paint filter. Not a child frame: a
+    // screen reader would read it as a "frame" inside the time.
     m_label1->setContentsMargins(1, 1, 1, 1);
-    auto *border = new QFrame(m_label1);
-    border->setObjectName(QStringLiteral("Label1Border"));
-    border->setFrameStyle(QFrame::Box | QFrame::Plain);
-    border->setLineWidth(1);
-    border->setGeometry(m_label1->rect());
-    border->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette borderPalette = border->palette();
-    borderPalette.setColor(QPalette::WindowText, colorWindowFrame());
-    border->setPalette(borderPalette);
+    new BorderPainter(m_label1, colorWindowFrame());
 
     m_command1 = new QPushButton(QStringLiteral("Start"), client);
     m_command1->setObjectName(QStringLiteral("Command1"));
@@ -157,6 +184,10 @@ void Form1::buildControls()
     m_command1->setFocusPolicy(Qt::StrongFocus);
     m_command1->setAutoDefault(false);
     m_command1->installEventFilter(this);
+    // Keys and the mouse never reach the button's own press (see eventFilter): only a screen
+    // reader's Press action does, and it starts or stops a test as a press on the button.
+    connect(m_command1, &QPushButton::pressed, this,
+            [this] { m_controller->Command1_MouseDown(m_parts.clock.now()); });
     m_command1->setFocus();
 
     makeLine(client, QStringLiteral("Line2"), twips(12), colorWindow());
@@ -426,6 +457,8 @@ void Form1::minimizeWindow()
 
 void Form1::restoreWindow()
 {
+    // Called as the beep comes: nothing may be spoken over it, the restore's news included.
+    SpokenOutcomes::beepComing();
     if (isMinimized()) {
         // Asked now, done a round trip later: the beep is not kept waiting for the server.
         restoreAndActivate(*this);

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace ubrin {
 
+class Announcer;
+class SpokenOutcomes;
 class RandomSource;
 struct ShownTexts;
 class RecordsAccess;
@@ -135,6 +137,9 @@ private:
                                     {.path = m_parts.historyPath, .recorder = m_parts.history});
     }};
     WaitRangeOptions m_options;
+    /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.
+    Announcer *m_announcer = nullptr;
+    std::unique_ptr<SpokenOutcomes> m_spokenOutcomes;
     std::unique_ptr<ReactionController> m_controller;
 
     QGroupBox *m_frame1 = nullptr;

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace ubrin {
 
@@ -50,7 +51,13 @@ void MsgBox(const QString &text, QWidget *parent)
                                       QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // The window manager may give the keyboard to any window once the box is gone, a disabled
+    // one included, where every key is lost: it goes back to the window the box belongs to.
+    const QPointer<QWidget> owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
     box.exec();
+    if (owner && owner->isVisible() && owner->isEnabled() && !owner->isMinimized()) {
+        owner->activateWindow();
+    }
 }
 
 void setMessageBoxHandlerForTesting(std::function<void(const QString &)> handler)

@@ -215,6 +215,7 @@ void ReactionController::noSound(ToneFailure why)
 {
     // No beep, so nothing to react to: the test ends untimed. Said once, not at every test, until
     // a beep plays again.
+    m_observer.toneFailed(!m_noSoundTold);
     if (!m_noSoundTold) {
         tellNoSound(why);
     }

@@ -45,6 +45,9 @@ public:
     /// The attempt is over: a reaction once its delay is shown and the record entry handled, a
     /// false start or a time-out before its message.
     virtual void attemptEnded(const AttemptEnd & /*end*/) {}
+    /// The tone could not play and the test ends untimed; toldByMessage says whether the user is
+    /// shown why (only the first time in a row), before that message.
+    virtual void toneFailed(bool /*toldByMessage*/) {}
 };
 
 /// The watcher that watches nothing: what the program runs with.

@@ -53,6 +53,8 @@ FormInRecor::FormInRecor(QWidget *mainWindow, ConfirmName confirmName)
     m_text1->setAlignment(Qt::AlignCenter);
     m_text1->setMaxLength(maxRecordNameLength);
     m_text1->setValidator(new RecordNameValidator(m_text1));
+    // The label names the box for a screen reader.
+    m_label1->setBuddy(m_text1);
 
     m_command1 = new QPushButton(QStringLiteral("OK"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
@@ -77,6 +79,8 @@ void FormInRecor::Command1_Click()
 {
     if (m_text1->text().isEmpty()) {
         MsgBox(QString::fromUtf16(emptyNameMessage), this);
+        // Back to the name box, so that the next keys type the name.
+        m_text1->setFocus();
         return;
     }
     if (m_confirmName) {

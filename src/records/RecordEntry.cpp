@@ -1,6 +1,7 @@
 #include "RecordEntry.h"
 
 #include "MessageBox.h"
+#include "SpokenOutcome.h"
 
 #include <QWidget>
 
@@ -45,6 +46,10 @@ void RecordEntry::App_FormInRecor(double delaiRecord)
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }
+    // What the dialog is for, said by a screen reader as it opens.
+    m_dialog.get().setAccessibleDescription(spokenRecord(
+        delaiRecord, m_file.table().insertionRank(delaiRecord).value_or(RecordTable::rankCount),
+        RecordTable::rankCount));
     FormInRecor &dialog = m_dialog.show();
     // The main window is disabled: the name box must have the keyboard.
     dialog.activateWindow();

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "ClickHandler.h"
 #include "DesignFonts.h"
+#include "KeyActivation.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"
@@ -79,6 +80,9 @@ FormAbout::FormAbout(QWidget *mainWindow, UrlOpener openUrl, const QString &addr
     m_timerDefil->setTimerType(Qt::PreciseTimer);
     connect(m_timerDefil, &QTimer::timeout, this, &FormAbout::TimerDefil_Timer);
 
+    // OK first, then the reveal and the mail link.
+    setTabOrder(m_command2, m_label2);
+    setTabOrder(m_label2, m_label3);
     m_command2->setFocus();
 }
 
@@ -102,6 +106,7 @@ void FormAbout::buildFrame()
     m_image1->setToolTip(revealTip);
     // Its tooltip invites a click, so it reveals the history like the frame around it.
     onClick(m_image1, this, [this] { Frame1_Click(); });
+    m_image1->setAccessibleName(QStringLiteral("Verre de vin rouge"));
 
     m_label2 = centredLabel(QStringLiteral("Ubrin Test V") + QString::fromUtf8(build::versionText),
                             m_frame1, u"Label2");
@@ -109,6 +114,9 @@ void FormAbout::buildFrame()
     m_label2->setCursor(Qt::WhatsThisCursor);
     m_label2->setToolTip(revealTip);
     onClick(m_label2, this, [this] { Label2_Click(); });
+    // The reveal, from the keyboard too.
+    activateByKeyboard(m_label2, this, [this] { Label2_Click(); });
+    m_label2->setAccessibleDescription(QStringLiteral("Afficher l'historique des versions"));
 }
 
 void FormAbout::buildTexts()
@@ -135,6 +143,9 @@ void FormAbout::buildTexts()
     m_label3->setCursor(pointingHandCursor());
     fitAddressLabel();
     onClick(m_label3, this, [this] { Label3_Click(); });
+    activateByKeyboard(m_label3, this, [this] { Label3_Click(); });
+    m_label3->setAccessibleName(m_address);
+    m_label3->setAccessibleDescription(QStringLiteral("Lien : écrire au support"));
 }
 
 void FormAbout::fitAddressLabel()

@@ -25,6 +25,8 @@ const QString recordsCaption = QStringLiteral("Records : Ubrin Test");
 const QString helpCaption = QStringLiteral("Aide : UbrinTest");
 // The column headers over the rows; each word is drawn over its column.
 const QString columnHeader = QStringLiteral("       Nom            Delais      Mode        Date");
+// What a screen reader says of an empty cell.
+const QString emptyCellName = QStringLiteral("vide");
 
 QFont designFont(bool bold = false)
 {
@@ -75,10 +77,13 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
     m_record->setObjectName(QStringLiteral("record"));
     m_record->setGeometry(twipsRect(120, 120, 3495, 1695));
 
-    buildColumn(m_nom, u"nom", 120, 1095, QStringLiteral("..."));
-    buildColumn(m_temps, u"temps", 1320, 495, QStringLiteral("0.000"));
-    buildColumn(m_labelmod, u"Labelmod", 1950, 495, QStringLiteral("....."));
-    buildColumn(m_date, u"date", 2520, 855, QStringLiteral("00/00/00"));
+    // Row by row, so that a screen reader meets a rank's name, time, mode and date together.
+    for (int rank = 1; rank <= rankCount; ++rank) {
+        buildCell(m_nom, u"nom", rank, 120, 1095, QStringLiteral("..."));
+        buildCell(m_temps, u"temps", rank, 1320, 495, QStringLiteral("0.000"));
+        buildCell(m_labelmod, u"Labelmod", rank, 1950, 495, QStringLiteral("....."));
+        buildCell(m_date, u"date", rank, 2520, 855, QStringLiteral("00/00/00"));
+    }
     m_record->setColumnCentres(
         {m_nom[0]->geometry().center().x(), m_temps[0]->geometry().center().x(),
          m_labelmod[0]->geometry().center().x(), m_date[0]->geometry().center().x()});
@@ -88,18 +93,16 @@ FormAffRecor::FormAffRecor(QWidget *mainWindow)
     buildTextAide();
 }
 
-void FormAffRecor::buildColumn(LabelArray &array, const char16_t *name, int left, int width,
-                               const QString &caption)
+void FormAffRecor::buildCell(LabelArray &array, const char16_t *name, int rank, int left, int width,
+                             const QString &caption)
 {
-    for (int rank = 1; rank <= rankCount; ++rank) {
-        auto *label = new QLabel(caption, m_record);
-        label->setObjectName(QString::fromUtf16(name) + u'_' + QString::number(rank));
-        // Names come from the records file: never read them as markup.
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setGeometry(twipsRect(left, rowTop(rank), width, 255));
-        array[static_cast<std::size_t>(rank - 1)] = label;
-    }
+    auto *label = new QLabel(caption, m_record);
+    label->setObjectName(QString::fromUtf16(name) + u'_' + QString::number(rank));
+    // Names come from the records file: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setGeometry(twipsRect(left, rowTop(rank), width, 255));
+    array[static_cast<std::size_t>(rank - 1)] = label;
 }
 
 void FormAffRecor::buildTextAide()
@@ -108,6 +111,8 @@ void FormAffRecor::buildTextAide()
     m_textAide->setObjectName(QStringLiteral("TextAide"));
     m_textAide->setGeometry(QRect(QPoint(0, 0), m_record->size()));
     m_textAide->setReadOnly(true);
+    // Without a name of its own it would take the frame's, the column headers.
+    m_textAide->setAccessibleName(QStringLiteral("Aide"));
     m_textAide->setAcceptRichText(false);
     m_textAide->setLineWrapMode(QTextEdit::WidgetWidth);
     m_textAide->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -155,10 +160,29 @@ void FormAffRecor::setRow(int rank, const QString &time, const QString &name, co
     fitName(*nom(rank), designFont(rank == 1));
     this->date(rank)->setText(date);
     Labelmod(rank)->setText(mode);
+    for (QLabel *cell : {temps(rank), nom(rank), this->date(rank), Labelmod(rank)}) {
+        // An empty label would take the frame's title, the column headers, as its name.
+        cell->setAccessibleName(cell->text().isEmpty() ? emptyCellName : QString());
+    }
+}
+
+QString FormAffRecor::spokenRows() const
+{
+    QStringList rows;
+    for (int rank = 1; rank <= rankCount; ++rank) {
+        QStringList cells;
+        for (const QLabel *cell : {nom(rank), temps(rank), Labelmod(rank), date(rank)}) {
+            cells.append(cell->text().isEmpty() ? emptyCellName : cell->text());
+        }
+        rows.append(QStringLiteral("Rang %1 : %2.").arg(rank).arg(cells.join(u", ")));
+    }
+    return rows.join(u' ');
 }
 
 void FormAffRecor::showRecords()
 {
+    // Read when the window opens: the labels are too short for a screen reader to read them.
+    setAccessibleDescription(spokenRows());
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }
@@ -169,7 +193,9 @@ void FormAffRecor::aff_aide()
 {
     show();
     setWindowTitle(helpCaption);
+    setAccessibleDescription(QString());
     m_textAide->show();
+    m_textAide->setFocus();
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }

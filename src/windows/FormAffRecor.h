@@ -52,13 +52,16 @@ public:
     QLabel *date(int rank) const { return label(m_date, rank); }
     ColumnsFrame *record() const { return m_record; }
     QTextEdit *TextAide() const { return m_textAide; }
+    /// The five rows as a screen reader says them when the records are shown, rank by rank:
+    /// name, time, mode and date, an empty cell said as "vide".
+    QString spokenRows() const;
 
 protected:
 private:
     using LabelArray = std::array<QLabel *, rankCount>;
     static QLabel *label(const LabelArray &array, int rank);
-    void buildColumn(LabelArray &array, const char16_t *name, int left, int width,
-                     const QString &caption);
+    void buildCell(LabelArray &array, const char16_t *name, int rank, int left, int width,
+                   const QString &caption);
     void buildTextAide();
 
     QPointer<QWidget> m_mainWindow;

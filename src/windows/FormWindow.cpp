@@ -1,14 +1,41 @@
 #include "FormWindow.h"
 
+#include "AccessibleRole.h"
 #include "MinimiseRefusal.h"
 #include "Placement.h"
 #include "WindowHints.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QWindow>
 
 namespace ubrin {
+
+namespace {
+
+/// Every secondary window is a dialog to a screen reader (a plain widget would be a filler,
+/// whose texts Orca does not read when it opens).
+QAccessibleInterface *dialogFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(FormWindow::staticMetaObject.className()) && object &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FormWindow::FormWindow(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    // At every construction: the factories are forgotten with the application object that
+    // was running when they were installed (the program parses its command line under one).
+    QAccessible::installFactory(dialogFactory);
+    ensureAccessibleRole(*this, QAccessible::Dialog);
+}
 
 void FormWindow::tellOwner()
 {
@@ -50,6 +77,17 @@ void FormWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) {
         undoMinimise(*this);
     }
+}
+
+void FormWindow::keyPressEvent(QKeyEvent *event)
+{
+    // The close steps of the window, as its close button takes them.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace ubrin

@@ -11,11 +11,14 @@ namespace ubrin {
 /// It belongs to its owner, the main window, for the window manager: it stays above it, and
 /// a click on the disabled owner cannot bury it. It is never left minimised: a window manager's
 /// minimise is undone at once, since the disabled owner would wait for it out of sight.
+///
+/// A screen reader sees it as a dialog, and reads its texts when it opens; Escape closes it as
+/// its close button does.
 class FormWindow : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit FormWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     /// Runs once, right after the window is built from its design values.
     virtual void Form_Load() {}
@@ -44,6 +47,7 @@ protected:
     virtual bool acceptsClose() { return true; }
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void tellOwner();

@@ -315,9 +315,9 @@ void TestFormAbout::keysPressOk()
     QTest::keyClick(about.Command2(), key);
     QVERIFY(about.Text1()->isHidden());
     QVERIFY(f.about.isLoaded());
-    // Escape is not a cancel key here.
+    // Escape closes the window, as its close button does.
     QTest::keyClick(about.Command2(), Qt::Key_Escape);
-    QVERIFY(f.about.isLoaded());
+    QVERIFY(!f.about.isLoaded());
 }
 
 void TestFormAbout::revealAfterOkResumesWhereItStopped()

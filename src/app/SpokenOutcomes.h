@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ReactionObserver.h"
+
+#include <chrono>
+#include <functional>
+
+namespace ubrin {
+
+class Announcer;
+
+/// Tells a screen-reader user how each test ended, and keeps the screen reader quiet while the
+/// beep plays, so that nothing it says can cue or cover the tone. Passes every step on to the
+/// next observer unchanged.
+class SpokenOutcomes final : public ReactionObserver
+{
+public:
+    /// How long the beep plays: 3000 samples at 22050 Hz.
+    static constexpr std::chrono::microseconds toneLength{3000 * 1'000'000LL / 22050};
+    /// Kept quiet a little past the tone's end.
+    static constexpr std::chrono::milliseconds afterTone{20};
+
+    /// recordDialogShown tells whether the name dialog is up; it then says the time itself.
+    SpokenOutcomes(ReactionObserver &next, Announcer &announcer,
+                   std::function<bool()> recordDialogShown);
+    /// Lets any held news go.
+    ~SpokenOutcomes() override;
+    SpokenOutcomes(const SpokenOutcomes &) = delete;
+    SpokenOutcomes &operator=(const SpokenOutcomes &) = delete;
+
+    /// The wait is over and the beep is coming: quiet until the tone's end is known.
+    static void beepComing();
+
+    void waitDrawn(TimePoint depart, double seconds) override;
+    void waitPass(TimePoint at, bool sleeps) override;
+    void toneStarted(TimePoint step, TimePoint drawn, TimePoint onset) override;
+    void pressTimed(TimePoint at, TimePoint onset) override;
+    void attemptEnded(const AttemptEnd &end) override;
+    void toneFailed(bool toldByMessage) override;
+
+private:
+    ReactionObserver &m_next;
+    Announcer &m_announcer;
+    std::function<bool()> m_recordDialogShown;
+};
+
+} // namespace ubrin
