@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every
 # test. Both first install whatever Debian packages are missing.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """From the lanes' raw measurements to the figures of the table."""
 
 from .stats import summary

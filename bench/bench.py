@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every benchmark of the program beside its baseline, prints the table and writes it to
 RESULTS/<date>.md (with the raw measurements in RESULTS/<date>.json).
 

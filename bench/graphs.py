@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program on every graph a PipeWire desktop runs: the reaction robot and the audio layer
 alone at forced quanta of 64, 256, 1024 and 2048 frames, at 48 and 44.1 kHz, each graph on a
 PipeWire desktop of its own; writes RESULTS/<date>-graphs.md (raw measurements beside it in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the benchmark lanes share: the end-to-end harness's private desktop (X server, window
 manager, sound server), its display and program helpers, the responder, and the timing lines
 that the benchmark build of the program prints.

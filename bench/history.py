@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The history of attempts with a long file: one append (median and p99), and the Statistiques
 window opened on 1,000,000 attempts (read, compute, first paint) with its peak memory.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The benchmark lanes. Each runs on a private desktop of its own and returns its raw
 measurements (times in microseconds of CLOCK_MONOTONIC); bench.py sums them up."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the load of hostile records files through the program's own load (RecordsFile), and
 // prints the median and the slowest of many loads per file. Not a test: a figure for the report.
 //   records_load_timing [DIR...]   also times every file in each DIR (e.g. a fuzzing corpus)

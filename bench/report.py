@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The results as a Markdown page: the machine, the command, the table, the details."""
 
 import os

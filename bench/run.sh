@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmark build (release, with the program's timing probes, the baselines and the
 # robot) and runs every benchmark, writing bench/results/<date>.md.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays beeps through the audio layer as the program does (warm up, wait, beep, rest) and
 // compares the onset it reports with the onset heard on the session's monitor.
 //   tools/pulse-session.sh run sound-onset-bench [--raw] [beeps [wait-ms]]

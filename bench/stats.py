@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Summaries of a set of measurements: median, p99, spread."""
 
 import math

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The warnings and string macros every part of the program is built with, shared by the main
 # build and the fuzzing project.
 add_compile_options(-Wall -Wextra -Wpedantic)

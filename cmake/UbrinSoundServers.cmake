@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound servers every sound test runs on, each started by its own session script. A test of
 # ubrin_add_sound_test runs once per server, labelled sound and the server's name, so that
 # `ctest -L pipewire` runs one server alone. A server that cannot start on this machine skips the

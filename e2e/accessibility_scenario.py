@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The test as a blind person takes it, by keyboard alone, with the Orca screen reader speaking:
 the outcome of every stop is said, nothing is said between the start and the beep nor over the
 beep, the record dialog says what it wants and gives the focus back after its message, and every

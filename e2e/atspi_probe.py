@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the program's accessibility tree as a screen reader does, through AT-SPI (pyatspi), and
 prints what it found as JSON. Run with the system's Python, which has pyatspi.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Closing the main window through the window manager (what its close button, Alt+F4 or a
 taskbar's Close do) while a secondary window is open: the close is refused and nothing is lost,
 the time waiting for its name included; with nothing open, the same close ends the program."""

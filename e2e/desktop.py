@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private desktop for one scenario: X server, window manager and sound server.
 
 Everything lives under one temporary directory (home, runtime dir, sound server session) and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What depends on the window manager, for the desktops of e2e/desktops.py as for openbox: the
 window back at the beep after the user worked elsewhere, and secondary windows centred."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desktops most people run, for the scenarios that depend on the window manager: GNOME's
 mutter and KDE's kwin, on Xvfb (X11 sessions) and headless with XWayland (Wayland sessions).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The history of attempts as a person meets it: a few attempts, the Statistiques window, the
 export, and `ubrin-test --stats` on the terminal."""
 

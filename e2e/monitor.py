@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Listens to what the null sink plays, through its monitor source, and notes each beep's onset
 on the monotonic clock: the ear of the person in front of the screen."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real ubrin-test binary, as a person meets it: its windows, its Start button, its files."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Cleans up after a test run, whatever way the run ends.
 
 Started in a session of its own by the run, it reads what to clean from its standard input, one

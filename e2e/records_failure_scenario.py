@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A records save that keeps failing never keeps the user in: the records file is a link to a
 disk that is not there, the name dialog says so at every OK, its close gives the record up, and
 closing the main window with the dialog still open ends the program cleanly."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints a records file unscrambled, as UTF-8 text, so that the end-to-end tests read what the
 // program stored through the program's own scrambler and code page. With --scramble, does the
 // reverse: a UTF-8 text file becomes a records file, for a scenario that needs given records.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs end-to-end scenarios of the real ubrin-test binary, each on a desktop of its own.
 
     run_e2e.py --binary BIN --decoder DEC --pulse-session SCRIPT --out DIR [--docs DIR]

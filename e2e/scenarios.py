@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The scenarios: each starts the program on a fresh desktop and uses it as a person would."""
 
 import datetime

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A screen reader on the scenario's desktop: a private session bus, the accessibility bus, Orca
 and its speech. What Orca says is read back from its debug log, where every utterance is logged
 as it is sent to the speech server; the speech itself goes through speech-dispatcher and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Statistiques on small screens (800x600, 1024x600) with a long history: the window fits the
 screen with its title bar and its buttons, scrolls what does not fit, and closes with OK."""
 

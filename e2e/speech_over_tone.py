@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures whether the screen reader speaks over the beep when "Réduire fenêtre" restores the
 window at the beep: the tone and Orca's speech (speech-dispatcher and espeak-ng) are recorded
 together on the null sink's monitor, and the first sound that is not the 3000 Hz tone is

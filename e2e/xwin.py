@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a person does and sees on the X display: xdotool for the keyboard and the mouse,
 xwininfo and xprop for the windows, ImageMagick's import for the pixels and screenshots."""
 

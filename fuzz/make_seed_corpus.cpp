@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzers' seed corpus: real records files, made from tables by the program's own save
 // format.
 //   make_seed_corpus DIR           the files as they lie on disk (scrambled)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer entry: arbitrary bytes through the records file's load, save and reload.
 #include "RecordsLoadCheck.h"
 #include "Scrambler.h"

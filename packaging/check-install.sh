@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks what a desktop will find there.
 #   check-install.sh CMAKE BUILD_DIR PREFIX APP_ID VERSION
 set -eu

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the records fuzzers with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs them: records_file_fuzzer on files as they lie on disk, records_lines_fuzzer on their
 # plain lines.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PipeWire for tests, used the way tools/pulse-session.sh is: the PipeWire daemon, its
 # session manager (WirePlumber) and its PulseAudio layer (pipewire-pulse) on a session bus of their
 # own, with one null sink as the default sink, all in a directory of its own (runtime dir, bus,

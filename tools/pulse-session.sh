@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PulseAudio for tests: a user-mode daemon with one null sink, in a directory of its own
 # (runtime dir, config, state, cookie, socket), never autospawned, never exiting on idle, and gone
 # without a trace once stopped. The user's own sound server, if any, is left alone.

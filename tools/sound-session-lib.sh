@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the private sound server sessions of the tests share (sourced by pulse-session.sh and
 # pipewire-session.sh): error reporting, the owner watch and the run / start / stop commands.
 # The sourcing script sets session_tool and session_kind and defines start_session,

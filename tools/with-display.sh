@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command with an X display: the current one, or a private Xvfb started for it.
 # Xvfb picks a free display itself and writes its number to a file descriptor once it accepts
 # connections (-displayfd), so two runs on one machine never share a server, and a display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wait as the literal design writes it: a loop that lets pending events run and reads the
 // clock, again and again, until the wait is over. The baseline for the CPU the wait costs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The beep moment as a plain QTimer gives it: draw a wait as the program does, start a timer
 // for it and note how late its tick comes. The baseline for the beep's lateness.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program with its timing probes, but with its beep played the naive way
 // (QSoundEffectToneOutput): the baseline of the benchmarks, never installed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a press waits between the X server and the program: every key press, as the program's
 // user-interface thread takes it from Qt's event queue, is printed with the server's own stamp
 //   bench-xkey stamp_ms=N seen_us=N

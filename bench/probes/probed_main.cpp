@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program with its timing probes: what the benchmark lanes run and measure.
 
 #include "ProgramParts.h"

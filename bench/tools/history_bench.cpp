@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the history the way the program meets it, and prints one JSON object per run:
 //
 //   ubrin-bench-history make FILE LINES     writes a history of LINES attempts

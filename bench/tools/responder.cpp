@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The robot in front of the screen: it listens to the null sink's monitor, finds each tone's
 // first sample on the monitor's own timeline, and presses a key through XTest a set delay after
 // it. Its own clock (CLOCK_MONOTONIC, as the program's) says when each press really went out.

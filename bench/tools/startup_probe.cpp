@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a program takes from exec to its window on the screen, and how much memory it then
 // holds.
 //

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "HistoryReader.h"
 #include "Figures.h"
+#include "HistoryReader.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen-reader user hears of each outcome, through the announcer, and that every step
 // still reaches the next observer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AttemptLine.h"
 #include "AttemptLog.h"
 #include "HistoryExport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hold over the beep as far as it can be seen without a screen reader (the offscreen
 // platform has no accessibility bridge, so the held news itself is checked end to end, see
 // e2e/speech_over_tone.py): a window's activation works at once while the other filters do not

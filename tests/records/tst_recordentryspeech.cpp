@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen-reader user meets in the name dialog: what it is for, the box named by its
 // label, and the keyboard back in the box after the empty-name message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The secondary windows by keyboard and as a screen reader reads them: dialogs, closed by
 // Escape through their own close steps, the records rank by rank, About's reveal and mail link
 // reached with Tab.
