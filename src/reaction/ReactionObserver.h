@@ -51,7 +51,8 @@ public:
     virtual void toneFailed(bool /*toldByMessage*/) {}
 };
 
-/// The watcher that watches nothing: what the program runs with.
+/// The watcher that watches nothing, where no other is given. The program itself runs with the
+/// screen reader's SpokenOutcomes, which passes every step on to the history's HistoryRecorder.
 inline ReactionObserver &noReactionObserver()
 {
     static ReactionObserver none;
