@@ -78,7 +78,7 @@ def main():
                         help="beeps of the audio layer alone, per server (default 100)")
     parser.add_argument("--servers", default=",".join(SERVERS),
                         help="sound servers to measure on, of " + ", ".join(SERVERS))
-    parser.add_argument("--pulse-session", default=os.path.join(ROOT, "tools", "pulse-session.sh"))
+    parser.add_argument("--sound-session", default=os.path.join(ROOT, "tools", "pulse-session.sh"))
     parser.add_argument("--pipewire-session",
                         default=os.path.join(ROOT, "tools", "pipewire-session.sh"))
     parser.add_argument("--decoder", default=None,
@@ -91,7 +91,7 @@ def main():
     servers = [s for s in args.servers.split(",") if s]
     if not servers or any(s not in SERVERS for s in servers):
         sys.exit(f"bench: --servers takes some of {', '.join(SERVERS)}")
-    sessions = {"pulseaudio": os.path.abspath(args.pulse_session),
+    sessions = {"pulseaudio": os.path.abspath(args.sound_session),
                 "pipewire": os.path.abspath(args.pipewire_session)}
     tools = lanes.Tools(build, sessions, os.path.abspath(
         args.decoder or os.path.join(build, "e2e", "ubrin-records-plain")))

@@ -112,7 +112,7 @@ class Responder:
     def __init__(self, desktop, binary, name="responder"):
         self.events = Events(self.KINDS)
         # Under PipeWire the monitor is dated by PipeWire's own clock, not by its pulse layer.
-        clock = (["--pipewire-clock"] if desktop.pulse.get("PULSE_SESSION_KIND") == "pipewire"
+        clock = (["--pipewire-clock"] if desktop.pulse.get("SOUND_SESSION_KIND") == "pipewire"
                  else [])
         read_end, write_end = os.pipe()
         try:

@@ -280,7 +280,7 @@ SERVER_PID_FILES = {"pulseaudio": ("pid",),
 def _sound_server_pids(lane):
     pids = []
     for name in SERVER_PID_FILES[lane.server]:
-        with open(os.path.join(lane.desktop.pulse["PULSE_SESSION_DIR"], name)) as pid:
+        with open(os.path.join(lane.desktop.pulse["SOUND_SESSION_DIR"], name)) as pid:
             pids.append(int(pid.read()))
     return pids
 

@@ -124,13 +124,13 @@ int main(int argc, char *argv[])
     const int beeps = argc > 1 ? std::atoi(argv[1]) : 100;
     const auto wait = std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 1000);
     const QByteArray server = qgetenv("PULSE_SERVER");
-    const QByteArray monitorName = qgetenv("PULSE_SESSION_MONITOR");
+    const QByteArray monitorName = qgetenv("SOUND_SESSION_MONITOR");
     if (monitorName.isEmpty()) {
         std::fprintf(stderr, "run me through tools/pulse-session.sh or pipewire-session.sh run\n");
         return 2;
     }
-    if (qEnvironmentVariableIsSet("PULSE_SESSION_ERROR")) {
-        std::fprintf(stderr, "%s\n", qPrintable(qEnvironmentVariable("PULSE_SESSION_ERROR")));
+    if (qEnvironmentVariableIsSet("SOUND_SESSION_ERROR")) {
+        std::fprintf(stderr, "%s\n", qPrintable(qEnvironmentVariable("SOUND_SESSION_ERROR")));
         return 2;
     }
 

@@ -158,13 +158,13 @@ class Desktop:
             if line.startswith("export "):
                 key, _, value = line[len("export "):].partition("=")
                 self.pulse[key] = value.strip("'")
-        self._tell_reaper("pulse", f"{self.pulse_script} {self.pulse['PULSE_SESSION_DIR']}")
+        self._tell_reaper("pulse", f"{self.pulse_script} {self.pulse['SOUND_SESSION_DIR']}")
         # What a client needs (server, cookie, client config); the rest describes the session.
-        self.env.update({k: v for k, v in self.pulse.items() if not k.startswith("PULSE_SESSION_")})
+        self.env.update({k: v for k, v in self.pulse.items() if not k.startswith("SOUND_SESSION_")})
 
     @property
     def monitor_source(self):
-        return self.pulse["PULSE_SESSION_MONITOR"]
+        return self.pulse["SOUND_SESSION_MONITOR"]
 
     # --- tear-down --------------------------------------------------------------------------
 

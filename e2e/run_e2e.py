@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Runs end-to-end scenarios of the real ubrin-test binary, each on a desktop of its own.
 
-    run_e2e.py --binary BIN --decoder DEC --pulse-session SCRIPT --out DIR [--docs DIR]
+    run_e2e.py --binary BIN --decoder DEC --sound-session SCRIPT --out DIR [--docs DIR]
                SCENARIO... | all
 
 Screenshots go to DIR/screenshots (the windows' pictures for the documentation to --docs, or to
@@ -120,7 +120,7 @@ def run(name, args):
     try:
         kind = WaylandDesktop if name in WAYLAND_SCENARIOS else Desktop
         kind = DESKTOPS.get(args.desktop, kind)
-        with kind(args.pulse_session, logs) as desktop:
+        with kind(args.sound_session, logs) as desktop:
             desktop.screen = SCREENS.get(name, desktop.screen)
             desktop.start()
             ctx = Context(name, args, desktop)
@@ -158,14 +158,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--decoder", required=True)
-    parser.add_argument("--pulse-session", required=True)
+    parser.add_argument("--sound-session", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--docs")
     parser.add_argument("--desktop", choices=list(DESKTOPS),
                         help="a desktop of e2e/desktops.py instead of openbox (or weston)")
     parser.add_argument("scenarios", nargs="+", choices=[*SCENARIOS, "all"])
     args = parser.parse_args()
-    for option in ("binary", "decoder", "pulse_session", "out"):
+    for option in ("binary", "decoder", "sound_session", "out"):
         setattr(args, option, os.path.abspath(getattr(args, option)))
     args.docs = os.path.abspath(args.docs or os.path.join(args.out, "screenshots", "docs"))
     os.makedirs(os.path.join(args.out, "screenshots"), exist_ok=True)

@@ -7,7 +7,7 @@ dated against the tone's onset. Run by hand, with the benchmark build's program,
 can be forced short (the five-minute range would otherwise wait up to five minutes):
 
     PYTHONPATH=. python3 -m e2e.speech_over_tone --binary build-bench/bench/ubrin-test-probed \\
-        --decoder build/e2e/ubrin-records-plain --pulse-session tools/pulse-session.sh \\
+        --decoder build/e2e/ubrin-records-plain --sound-session tools/pulse-session.sh \\
         --out /tmp/speech-over-tone [--runs 5] [--press-after 0.1]
 
 Each run starts a test by key with the 5-minute range chosen, stops it with a key
@@ -136,7 +136,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--decoder", required=True)
-    parser.add_argument("--pulse-session", required=True)
+    parser.add_argument("--sound-session", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--press-after", type=float, default=0.1)
@@ -144,7 +144,7 @@ def main():
     logs = os.path.abspath(os.path.join(args.out, "logs", "speech-over-tone"))
     os.makedirs(logs, exist_ok=True)
     results = []
-    with Desktop(os.path.abspath(args.pulse_session), logs) as desktop:
+    with Desktop(os.path.abspath(args.sound_session), logs) as desktop:
         desktop.start()
         desktop.env["UBRIN_BENCH_WAIT"] = FORCED_WAIT
         reader = ScreenReader(desktop, speech_on_own_sink=False)

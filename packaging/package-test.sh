@@ -97,7 +97,7 @@ run_installed() { # SERVER EXPECTED_OUTPUT
     step "the installed program on a private $1 session, expecting the $2 output"
     UBRIN_E2E_EXPECT_SOUND=$2 PYTHONPATH=$src PYTHONDONTWRITEBYTECODE=1 python3 -m e2e.run_e2e \
         --binary "$installed" --decoder "$build/e2e/ubrin-records-plain" \
-        --pulse-session "$src/tools/$1-session.sh" --out "$out/$1" installed || status=$?
+        --sound-session "$src/tools/$1-session.sh" --out "$out/$1" installed || status=$?
 }
 run_installed pulse PulseAudio
 # PipeWire's own output needs PipeWire's client set-up (client-rt.conf, the protocol module),

@@ -9,13 +9,13 @@
 #   pipewire-session.sh run [--allow-missing] COMMAND [ARG...]
 #       Runs COMMAND inside a session, stops the session afterwards and exits with COMMAND's
 #       status. With --allow-missing a server that cannot start is no failure: COMMAND runs
-#       without a session, with PULSE_SESSION_ERROR saying why (a test can skip on it);
+#       without a session, with SOUND_SESSION_ERROR saying why (a test can skip on it);
 #       not when UBRIN_REQUIRE_SOUND_SERVERS is set.
 #   pipewire-session.sh start [--owner PID]
 #       Starts a session and prints shell assignments for eval, the same names as
 #       pulse-session.sh prints: PULSE_SERVER, PULSE_COOKIE and PULSE_CLIENTCONFIG (what a
-#       PulseAudio client needs), PULSE_SESSION_DIR (give it to stop), PULSE_SESSION_SINK and
-#       PULSE_SESSION_MONITOR, PULSE_SESSION_KIND=pipewire; and for native PipeWire clients
+#       PulseAudio client needs), SOUND_SESSION_DIR (give it to stop), SOUND_SESSION_SINK and
+#       SOUND_SESSION_MONITOR, SOUND_SESSION_KIND=pipewire; and for native PipeWire clients
 #       PIPEWIRE_RUNTIME_DIR and PIPEWIRE_REMOTE. With --owner the session also stops by itself
 #       once process PID is gone.
 #   pipewire-session.sh stop DIR
@@ -26,7 +26,7 @@
 set -eu
 
 sink_name=ubrin_null
-sink_args=${PULSE_SESSION_SINK_ARGS:-rate=48000 channels=2}
+sink_args=${SOUND_SESSION_SINK_ARGS:-rate=48000 channels=2}
 
 session_tool=pipewire-session
 session_kind=pipewire
@@ -150,11 +150,11 @@ stop_session() {
 }
 
 print_assignments() {
-    for pair in "PULSE_SESSION_DIR=$session_dir" \
+    for pair in "SOUND_SESSION_DIR=$session_dir" \
         "PULSE_SERVER=unix:$session_dir/runtime/pulse/native" \
         "PULSE_COOKIE=$session_dir/cookie" "PULSE_CLIENTCONFIG=$session_dir/client.conf" \
-        "PULSE_SESSION_SINK=$sink_name" "PULSE_SESSION_MONITOR=$sink_name.monitor" \
-        "PULSE_SESSION_KIND=pipewire" \
+        "SOUND_SESSION_SINK=$sink_name" "SOUND_SESSION_MONITOR=$sink_name.monitor" \
+        "SOUND_SESSION_KIND=pipewire" \
         "PIPEWIRE_RUNTIME_DIR=$session_dir/runtime" "PIPEWIRE_REMOTE=pipewire-0"; do
         printf "export %s='%s'\n" "${pair%%=*}" "${pair#*=}"
     done

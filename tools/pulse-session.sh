@@ -7,26 +7,26 @@
 #   pulse-session.sh run [--allow-missing] COMMAND [ARG...]
 #       Runs COMMAND inside a session, stops the session afterwards and exits with COMMAND's
 #       status. With --allow-missing a daemon that cannot start is no failure: COMMAND runs
-#       without a session, with PULSE_SESSION_ERROR saying why (a test can skip on it);
+#       without a session, with SOUND_SESSION_ERROR saying why (a test can skip on it);
 #       not when UBRIN_REQUIRE_SOUND_SERVERS is set.
 #   pulse-session.sh start [--owner PID]
 #       Starts a session and prints shell assignments for eval: PULSE_SERVER, PULSE_COOKIE and
-#       PULSE_CLIENTCONFIG (all a client needs), PULSE_SESSION_DIR (give it to stop),
-#       PULSE_SESSION_SINK and PULSE_SESSION_MONITOR (the null sink and the source that records
-#       what it plays), PULSE_SESSION_KIND=pulseaudio. With --owner the session also stops by
+#       PULSE_CLIENTCONFIG (all a client needs), SOUND_SESSION_DIR (give it to stop),
+#       SOUND_SESSION_SINK and SOUND_SESSION_MONITOR (the null sink and the source that records
+#       what it plays), SOUND_SESSION_KIND=pulseaudio. With --owner the session also stops by
 #       itself once process PID is gone, so that a test that crashes leaves no daemon behind.
 #           eval "$(tools/pulse-session.sh start)"
 #           ...
-#           tools/pulse-session.sh stop "$PULSE_SESSION_DIR"
+#           tools/pulse-session.sh stop "$SOUND_SESSION_DIR"
 #   pulse-session.sh stop DIR
 #       Stops the session of DIR and removes DIR.
 #
-# PULSE_SESSION_SINK_ARGS changes the null sink's format (default "rate=48000 channels=2", as on
+# SOUND_SESSION_SINK_ARGS changes the null sink's format (default "rate=48000 channels=2", as on
 # most desktops).
 set -eu
 
 sink_name=ubrin_null
-sink_args=${PULSE_SESSION_SINK_ARGS:-rate=48000 channels=2}
+sink_args=${SOUND_SESSION_SINK_ARGS:-rate=48000 channels=2}
 
 session_tool=pulse-session
 session_kind=pulseaudio
@@ -106,10 +106,10 @@ stop_session() {
 }
 
 print_assignments() {
-    for pair in "PULSE_SESSION_DIR=$session_dir" "PULSE_SERVER=unix:$session_dir/native" \
+    for pair in "SOUND_SESSION_DIR=$session_dir" "PULSE_SERVER=unix:$session_dir/native" \
         "PULSE_COOKIE=$session_dir/cookie" "PULSE_CLIENTCONFIG=$session_dir/client.conf" \
-        "PULSE_SESSION_SINK=$sink_name" \
-        "PULSE_SESSION_MONITOR=$sink_name.monitor" "PULSE_SESSION_KIND=pulseaudio"; do
+        "SOUND_SESSION_SINK=$sink_name" \
+        "SOUND_SESSION_MONITOR=$sink_name.monitor" "SOUND_SESSION_KIND=pulseaudio"; do
         printf "export %s='%s'\n" "${pair%%=*}" "${pair#*=}"
     done
 }

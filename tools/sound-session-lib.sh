@@ -50,9 +50,9 @@ session_main() {
         [ -z "${UBRIN_REQUIRE_SOUND_SERVERS:-}" ] || allow_missing=false
         if ! start_session; then
             $allow_missing || exit 1
-            PULSE_SESSION_ERROR=$last_error
-            PULSE_SESSION_KIND=$session_kind
-            export PULSE_SESSION_ERROR PULSE_SESSION_KIND
+            SOUND_SESSION_ERROR=$last_error
+            SOUND_SESSION_KIND=$session_kind
+            export SOUND_SESSION_ERROR SOUND_SESSION_KIND
             exec "$@"
         fi
         # Even if this script is killed outright.

@@ -113,11 +113,11 @@ void TestPipeWireToneOutput::initTestCase()
 
 bool TestPipeWireToneOutput::needSession()
 {
-    if (qEnvironmentVariableIsSet("PULSE_SESSION_ERROR")) {
-        QTest::qSkip(qPrintable(qEnvironmentVariable("PULSE_SESSION_ERROR")), __FILE__, __LINE__);
+    if (qEnvironmentVariableIsSet("SOUND_SESSION_ERROR")) {
+        QTest::qSkip(qPrintable(qEnvironmentVariable("SOUND_SESSION_ERROR")), __FILE__, __LINE__);
         return false;
     }
-    if (qgetenv("PULSE_SESSION_KIND") != "pipewire") {
+    if (qgetenv("SOUND_SESSION_KIND") != "pipewire") {
         QTest::qSkip("no test PipeWire: run through tools/pipewire-session.sh run", __FILE__,
                      __LINE__);
         return false;
@@ -258,7 +258,7 @@ void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
         QSKIP("pw-metadata cannot set the graph's quantum and rate");
     }
     MonitorRecorder monitor;
-    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("SOUND_SESSION_MONITOR"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     PipeWireToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));

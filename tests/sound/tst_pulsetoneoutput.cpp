@@ -67,11 +67,11 @@ void TestPulseToneOutput::initTestCase()
 
 bool TestPulseToneOutput::needSession()
 {
-    if (qEnvironmentVariableIsSet("PULSE_SESSION_ERROR")) {
-        QTest::qSkip(qPrintable(qEnvironmentVariable("PULSE_SESSION_ERROR")), __FILE__, __LINE__);
+    if (qEnvironmentVariableIsSet("SOUND_SESSION_ERROR")) {
+        QTest::qSkip(qPrintable(qEnvironmentVariable("SOUND_SESSION_ERROR")), __FILE__, __LINE__);
         return false;
     }
-    if (!qEnvironmentVariableIsSet("PULSE_SESSION_MONITOR")) {
+    if (!qEnvironmentVariableIsSet("SOUND_SESSION_MONITOR")) {
         QTest::qSkip("no test sound server: run through tools/pulse-session.sh run", __FILE__,
                      __LINE__);
         return false;
@@ -154,7 +154,7 @@ void TestPulseToneOutput::withoutServerTheTestEndsUntimedAndSaysSo()
 
 void TestPulseToneOutput::serverGoneMidTest()
 {
-    OwnSession session(QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT));
+    OwnSession session(QStringLiteral(UBRIN_SOUND_SESSION_SCRIPT));
     if (!session.error().isEmpty()) {
         QSKIP(qPrintable(session.error()));
     }
@@ -180,7 +180,7 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
 {
     // The output finds its server as the program does, from the environment.
     ServerEnvironmentGuard ownServer;
-    const QString script = QStringLiteral(UBRIN_PULSE_SESSION_SCRIPT);
+    const QString script = QStringLiteral(UBRIN_SOUND_SESSION_SCRIPT);
     std::optional<OwnSession> session(std::in_place, script);
     if (!session->error().isEmpty()) {
         QSKIP(qPrintable(session->error()));
@@ -210,7 +210,7 @@ void TestPulseToneOutput::chosenOnPulseAudio()
     if (!needSession()) {
         return;
     }
-    if (qgetenv("PULSE_SESSION_KIND") == "pipewire") {
+    if (qgetenv("SOUND_SESSION_KIND") == "pipewire") {
         QSKIP("a PipeWire session: PipeWire's own output is chosen there");
     }
     qunsetenv(soundBackendVariable);

@@ -127,7 +127,7 @@ PipeWireMonitor::~PipeWireMonitor()
 
 bool PipeWireMonitor::sessionIsPipeWire()
 {
-    const char *kind = std::getenv("PULSE_SESSION_KIND");
+    const char *kind = std::getenv("SOUND_SESSION_KIND");
     return kind && std::strcmp(kind, "pipewire") == 0;
 }
 

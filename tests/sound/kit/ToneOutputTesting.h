@@ -45,7 +45,7 @@ public:
             return;
         }
         m_assignments = QString::fromUtf8(run.readAllStandardOutput());
-        m_dir = value("PULSE_SESSION_DIR");
+        m_dir = value("SOUND_SESSION_DIR");
     }
     ~OwnSession() { stop(); }
     Q_DISABLE_COPY_MOVE(OwnSession)
@@ -160,7 +160,7 @@ public:
 /// PipeWire's own output there.
 inline bool pulseOnsetsTrue()
 {
-    return qgetenv("PULSE_SESSION_KIND") != "pipewire";
+    return qgetenv("SOUND_SESSION_KIND") != "pipewire";
 }
 
 /// Every reported onset was heard, within toleranceMs of it when there is one, and every tone
@@ -220,7 +220,7 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
 {
     using namespace std::chrono_literals;
     MonitorRecorder monitor;
-    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("SOUND_SESSION_MONITOR"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
     auto output = Side::forSession();
@@ -254,7 +254,7 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
     using State = typename Side::Output::StreamState;
     using namespace std::chrono_literals;
     MonitorRecorder monitor;
-    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("PULSE_SESSION_MONITOR"));
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("SOUND_SESSION_MONITOR"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
     auto output = Side::forSession();
@@ -380,7 +380,7 @@ void beepOnTheServerBack(Output &output, const OwnSession &session, const QStrin
     using namespace std::chrono_literals;
     MonitorRecorder monitor;
     const auto failure = monitor.start(session.value("PULSE_SERVER").toUtf8(),
-                                       session.value("PULSE_SESSION_MONITOR").toUtf8());
+                                       session.value("SOUND_SESSION_MONITOR").toUtf8());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     const auto timing = runBeepCycle(output, tonePath, 100ms);
     QVERIFY2(timing, "no beep on the server that came back");
@@ -401,7 +401,7 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
                QStringLiteral("sink_name=ubrin_other"), QStringLiteral("rate=48000"),
                QStringLiteral("channels=2")});
     QVERIFY2(module, "cannot add a second sink");
-    const QString ownSink = qEnvironmentVariable("PULSE_SESSION_SINK");
+    const QString ownSink = qEnvironmentVariable("SOUND_SESSION_SINK");
     auto putBack = qScopeGuard([&] {
         pactl({QStringLiteral("set-default-sink"), ownSink});
         pactl({QStringLiteral("unload-module"), *module});
