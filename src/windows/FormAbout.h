@@ -2,8 +2,8 @@
 #pragma once
 
 #include "FormWindow.h"
-#include "HistoryScroll.h"
 #include "MailLink.h"
+#include "ReleaseNotesScroll.h"
 
 #include <QPointer>
 
@@ -60,7 +60,7 @@ public:
     QTextEdit *Text1() const { return m_text1; }
     QTimer *TimerDefil() const { return m_timerDefil; }
     /// The history box's place in the window's vertical units.
-    const HistoryScroll &historyScroll() const { return m_scroll; }
+    const ReleaseNotesScroll &releaseNotesScroll() const { return m_scroll; }
 
 protected:
 private:
@@ -82,7 +82,7 @@ private:
     QPushButton *m_command2 = nullptr;
     QTextEdit *m_text1 = nullptr;
     QTimer *m_timerDefil = nullptr;
-    HistoryScroll m_scroll;
+    ReleaseNotesScroll m_scroll;
 };
 
 } // namespace ubrin

@@ -130,7 +130,7 @@ void TestFormAbout::historyIsNeverLongOutOfView()
         endSeen = endSeen || historyTextInView(about, true);
         emptyRun = historyTextInView(about) ? 0 : emptyRun + 1;
         longestEmptyRun = std::max(longestEmptyRun, emptyRun);
-    } while (about.historyScroll().top() < 0 && ticks < 2000);
+    } while (about.releaseNotesScroll().top() < 0 && ticks < 2000);
     QVERIFY2(ticks > 700 && ticks < 900, qPrintable(QString::number(ticks)));
     // At the timer's pace, a second is about 62 ticks; the short history left 5.4 s empty.
     const int second = 1000 / FormAbout::TimerDefilIntervalMs;
@@ -274,8 +274,8 @@ void TestFormAbout::timerTicksScroll()
     Fixture f;
     FormAbout &about = f.open();
     about.Frame1_Click();
-    QTRY_VERIFY(about.historyScroll().top() < 0);
-    QCOMPARE(about.Text1()->y(), about.historyScroll().topPixels());
+    QTRY_VERIFY(about.releaseNotesScroll().top() < 0);
+    QCOMPARE(about.Text1()->y(), about.releaseNotesScroll().topPixels());
 }
 
 void TestFormAbout::okHidesHistoryThenCloses()
@@ -289,7 +289,7 @@ void TestFormAbout::okHidesHistoryThenCloses()
     QVERIFY(about->isVisible());
     QVERIFY(about->Text1()->isHidden());
     QVERIFY(!about->TimerDefil()->isActive());
-    QCOMPARE(about->historyScroll().top(), -150.0);
+    QCOMPARE(about->releaseNotesScroll().top(), -150.0);
     QVERIFY(!f.main.isEnabled());
 
     click(about->Command2());
@@ -334,10 +334,10 @@ void TestFormAbout::revealAfterOkResumesWhereItStopped()
     click(about.Label1());
     QVERIFY(about.Text1()->isVisible());
     QVERIFY(about.TimerDefil()->isActive());
-    QCOMPARE(about.historyScroll().top(), -300.0);
+    QCOMPARE(about.releaseNotesScroll().top(), -300.0);
     QCOMPARE(about.Text1()->geometry(), QRect(0, -21, 185, 197));
     f.ticks(1);
-    QCOMPARE(about.historyScroll().top(), -315.0);
+    QCOMPARE(about.releaseNotesScroll().top(), -315.0);
 }
 
 void TestFormAbout::tickPastGreatestHeightStartsOver()
@@ -346,11 +346,11 @@ void TestFormAbout::tickPastGreatestHeightStartsOver()
     FormAbout &about = f.open();
     about.Frame1_Click();
     f.ticks(829);
-    QCOMPARE(about.historyScroll().top(), -12435.0);
+    QCOMPARE(about.releaseNotesScroll().top(), -12435.0);
     QCOMPARE(about.Text1()->geometry(), QRect(0, -883, 185, 1059));
     f.ticks(1);
-    QCOMPARE(about.historyScroll().top(), 0.0);
-    QCOMPARE(about.historyScroll().height(), 2478.0);
+    QCOMPARE(about.releaseNotesScroll().top(), 0.0);
+    QCOMPARE(about.releaseNotesScroll().height(), 2478.0);
     QCOMPARE(about.Text1()->geometry(), QRect(0, 0, 185, 176));
     QVERIFY(about.TimerDefil()->isActive());
 }
@@ -372,7 +372,7 @@ void TestFormAbout::closeWhileScrollingThenReopenUnscrolled()
     QVERIFY(!f.main.isEnabled());
     QVERIFY(second.Text1()->isHidden());
     QVERIFY(!second.TimerDefil()->isActive());
-    QCOMPARE(second.historyScroll().top(), 0.0);
+    QCOMPARE(second.releaseNotesScroll().top(), 0.0);
     QCOMPARE(second.Text1()->geometry(), QRect(0, 0, 185, 176));
 }
 

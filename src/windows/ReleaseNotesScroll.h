@@ -6,7 +6,7 @@ namespace ubrin {
 /// Top and height of the About window's version history box, in that window's vertical units
 /// (1.065 twips). Each step grows the box upward over the top of the window while its bottom
 /// edge stays put, which scrolls the text up; past the greatest height it starts over.
-class HistoryScroll
+class ReleaseNotesScroll
 {
 public:
     static constexpr double twipsPerUnit = 1.065;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HistoryScroll.h"
+#include "ReleaseNotesScroll.h"
 
 #include "Twips.h"
 
 namespace ubrin {
 
-bool HistoryScroll::step()
+bool ReleaseNotesScroll::step()
 {
     m_height += stepUnits;
     m_top -= stepUnits;
@@ -17,12 +17,12 @@ bool HistoryScroll::step()
     return false;
 }
 
-int HistoryScroll::topPixels() const
+int ReleaseNotesScroll::topPixels() const
 {
     return twips(m_top * twipsPerUnit);
 }
 
-int HistoryScroll::heightPixels() const
+int ReleaseNotesScroll::heightPixels() const
 {
     return twips((m_top + m_height) * twipsPerUnit) - topPixels();
 }
