@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -14,24 +15,6 @@ namespace ubrin::history {
 namespace {
 
 constexpr qint64 msPerDay = 86'400'000;
-
-/// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-constexpr qint64 daysFromCivil(int y, int m, int d)
-{
-    y -= m <= 2 ? 1 : 0;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return qint64(era) * 146097 + doe - 719468;
-}
-
-constexpr int daysInMonth(int y, int m)
-{
-    constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[static_cast<std::size_t>(m - 1)];
-}
 
 /// Reads exactly count digits at pos.
 bool digits(std::string_view s, std::size_t pos, std::size_t count, int &value)
@@ -298,7 +281,10 @@ bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
         s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, se)) {
         return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) {
+    const std::chrono::year_month_day date{std::chrono::year(y),
+                                           std::chrono::month(static_cast<unsigned>(mo)),
+                                           std::chrono::day(static_cast<unsigned>(d))};
+    if (!date.ok() || h > 23 || mi > 59 || se > 59) {
         return false;
     }
     std::size_t pos = 19;
@@ -327,7 +313,8 @@ bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
         return false;
     }
     const qint64 localMs =
-        daysFromCivil(y, mo, d) * msPerDay + ((h * 60 + mi) * 60 + se) * qint64(1000) + ms;
+        qint64(std::chrono::sys_days(date).time_since_epoch().count()) * msPerDay +
+        ((h * 60 + mi) * 60 + se) * qint64(1000) + ms;
     offsetS = offsetMinutes * 60;
     utcMs = localMs - qint64(offsetS) * 1000;
     return true;

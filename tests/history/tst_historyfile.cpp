@@ -123,6 +123,8 @@ private slots:
         QTest::newRow("range zero") << QByteArray(good).replace(",12,", ",0,");
         QTest::newRow("no offset") << QByteArray(good).replace("+01:00", "");
         QTest::newRow("no such day") << QByteArray(good).replace("12-22", "02-30");
+        QTest::newRow("29 February of a common year")
+            << QByteArray(good).replace("2026-12-22", "2100-02-29");
         QTest::newRow("too few fields") << QByteArray(good).replace(",x", "");
         QTest::newRow("quote not closed") << QByteArray(good).replace(",x", ",\"x");
         QTest::newRow("text after a closing quote") << QByteArray(good).replace(",x", ",\"x\"y");
@@ -132,6 +134,20 @@ private slots:
         QFETCH(QByteArray, line);
         std::string sound;
         QVERIFY(!parseAttemptLine(line, sound));
+    }
+
+    void leapDaysAreDays()
+    {
+        for (const char *day : {"2028-02-29", "2000-02-29"}) {
+            const QByteArray line =
+                QByteArray(day) + "T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,x";
+            std::string sound;
+            const auto a = parseAttemptLine(line, sound);
+            QVERIFY2(a, day);
+            QCOMPARE(a->whenMs,
+                     QDateTime::fromString(QString::fromLatin1(line.left(29)), Qt::ISODateWithMs)
+                         .toMSecsSinceEpoch());
+        }
     }
 
     void readerSkipsAndCounts()
