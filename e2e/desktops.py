@@ -30,6 +30,15 @@ def _tail(path, lines=6):
     return " | ".join(kept[-lines:])
 
 
+def _carries_file_capability(program):
+    """Whether the program found on PATH carries a file capability (kwin_wayland does)."""
+    path = shutil.which(program) or program
+    try:
+        return bool(os.getxattr(path, "security.capability"))
+    except OSError:
+        return False
+
+
 class CapabilityRefused(DesktopUnavailable):
     """The system refuses to run a binary that carries a file capability (as containers
     without that capability do): a skip even where desktops are required."""
@@ -108,7 +117,9 @@ class _WaylandCompositor(_SessionBus, WaylandDesktop):
         try:
             process = self.spawn(command, self.NAME, env=env)
         except SetupError as error:
-            if "Operation not permitted" in str(error):
+            # Refused as EPERM to root and as EACCES to a user, depending on the container.
+            refused = "Operation not permitted" in str(error) or "Permission denied" in str(error)
+            if refused and _carries_file_capability(command[0]):
                 raise CapabilityRefused(
                     f"{command[0]} carries a file capability this system refuses to grant: "
                     f"{error}") from error
