@@ -7,10 +7,8 @@ import shutil
 import subprocess
 import time
 
-from .desktop import wait_until
-from .program import RECORDS_FILE, read_records
-from .scenarios import (NAME, check_clean_end, open_about, open_help, open_name_dialog,
-                        open_records, open_statistics, started_program)
+from .scenarios import (NAME, check_clean_end, name_the_record, open_about, open_help,
+                        open_name_dialog, open_records, open_statistics, started_program)
 
 # Long enough for a close that went ahead to have ended the program.
 CLOSE_SETTLES = 0.7
@@ -45,16 +43,7 @@ def scenario_close_under_windows(ctx):
     ask_window_manager_to_close(ctx, main)
     time.sleep(CLOSE_SETTLES)
     assert program.running(), "the program ended under the name dialog: the time is lost"
-    ctx.display.activate(dialog)
-    ctx.display.type_text(NAME)
-    ctx.display.key("Return")
-    program.wait_gone(dialog, 5)
-    records_path = program.path(RECORDS_FILE)
-
-    def stored():
-        lines = read_records(ctx.decoder, records_path)
-        return lines if lines and lines[0].startswith(f'"{NAME}",') else None
-    wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
+    name_the_record(ctx, program, dialog, NAME)
 
     # Nothing open any more: the same request ends the program, cleanly.
     ask_window_manager_to_close(ctx, main)

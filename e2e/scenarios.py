@@ -75,6 +75,24 @@ def confirm_message(ctx, program, box):
 
 # --- scenarios ------------------------------------------------------------------------------
 
+def name_the_record(ctx, program, dialog, name):
+    """Types name into the record dialog and confirms it; the records file's lines once the name
+    heads them."""
+    ctx.display.activate(dialog)
+    ctx.display.type_text(name)
+    ctx.display.key("Return")
+    program.wait_gone(dialog, 5)
+    records_path = program.path(RECORDS_FILE)
+
+    def stored():
+        lines = read_records(ctx.decoder, records_path)
+        return lines if lines and lines[0].startswith(f'"{name}",') else None
+    try:
+        return wait_until(stored, 5, 0.05, f"{name!r} in the records file")
+    except TimeoutError as timeout:
+        raise AssertionError(f"{timeout}; the file holds {read_records(ctx.decoder, records_path)!r}")
+
+
 def scenario_start(ctx):
     """Start-up: the window, the tone file, the records file; a second copy leaves at once."""
     program = started_program(ctx)
@@ -157,20 +175,7 @@ def scenario_reaction(ctx):
     dialog = program.wait_other_window(5)
     ctx.screenshot("record-dialog")
     expect_title(ctx, dialog, RECORD_DIALOG_TITLE)
-    ctx.display.activate(dialog)
-    ctx.display.type_text(NAME)
-    ctx.display.key("Return")
-    program.wait_gone(dialog, 5)
-
-    records_path = program.path(RECORDS_FILE)
-
-    def stored():
-        lines = read_records(ctx.decoder, records_path)
-        return lines if lines and lines[0].startswith(f'"{NAME}",') else None
-    try:
-        lines = wait_until(stored, 5, 0.05, f"{NAME!r} in the records file")
-    except TimeoutError as timeout:
-        raise AssertionError(f"{timeout}; the file holds {read_records(ctx.decoder, records_path)!r}")
+    lines = name_the_record(ctx, program, dialog, NAME)
     # Back to idle once the debounce is over, the measured time on show.
     program.wait_start_state("Start", 3)
     ctx.screenshot("stored")
