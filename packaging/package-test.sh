@@ -6,7 +6,8 @@
 # on the sound server's null sink, a press is timed and stored.
 #   package-test.sh DEB BUILD_DIR
 # BUILD_DIR is a build of the same sources, for the harness's records reader. Runs as root
-# (debootstrap, chroot, mounts), in a private mount namespace so that no mount outlives it.
+# (debootstrap, chroot, mounts), in a private mount namespace so that no mount outlives it (or,
+# inside a chroot, with its mounts undone on the way out).
 # The fresh root is made once by debootstrap and kept as a tarball in UBRIN_CACHE_DIR
 # (default /var/cache/ubrin-test); the packages apt downloads for it are kept in the host's apt
 # cache. Reports go to BUILD_DIR/package-test.
@@ -26,8 +27,15 @@ tarball=$cache/$suite-minbase.tar
 if [ -z "${UBRIN_PACKAGE_TEST_ROOT:-}" ]; then
     work=$(mktemp -d /var/tmp/ubrin-package-test.XXXXXX)
     status=0
-    UBRIN_PACKAGE_TEST_ROOT=$work/root unshare --mount --propagation private "$0" "$@" || status=$?
-    # The namespace's mounts went with it: only the root's own files are left to remove.
+    if unshare --mount --propagation private true 2>/dev/null; then
+        UBRIN_PACKAGE_TEST_ROOT=$work/root unshare --mount --propagation private "$0" "$@" ||
+            status=$?
+    else
+        # Inside a chroot the root is no mount point, so no namespace can make it private: the
+        # mounts are made here, as slaves of their sources, and undone on the way out.
+        UBRIN_PACKAGE_TEST_ROOT=$work/root UBRIN_PACKAGE_TEST_UNMOUNT=1 "$0" "$@" || status=$?
+    fi
+    # The mounts are gone: only the root's own files are left to remove.
     rm -rf --one-file-system "$work"
     exit $status
 fi
@@ -49,14 +57,27 @@ fi
 mkdir "$root"
 tar -C "$root" -xf "$tarball"
 
+if [ -n "${UBRIN_PACKAGE_TEST_UNMOUNT:-}" ]; then
+    # Slaves, so that undoing them never undoes the host's own mounts.
+    undo_mounts() {
+        for m in var/cache/apt/archives tmp sys dev proc; do
+            umount -R "$root/$m" 2>/dev/null || umount -R -l "$root/$m" 2>/dev/null || true
+        done
+    }
+    trap undo_mounts EXIT
+fi
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
+mount --make-rslave "$root/dev"
 mount --rbind /sys "$root/sys"
+mount --make-rslave "$root/sys"
 # The harness's desktops (X server, sound server, the program's home) live under /tmp: the
 # installed program sees them at the same paths.
 mount --bind /tmp "$root/tmp"
+mount --make-slave "$root/tmp"
 mkdir -p /var/cache/apt/archives/partial
 mount --bind /var/cache/apt/archives "$root/var/cache/apt/archives"
+mount --make-slave "$root/var/cache/apt/archives"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # The archive the package was built against, security updates included.
 if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1 || [ -s /etc/apt/sources.list ]; then
