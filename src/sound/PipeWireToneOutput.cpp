@@ -3,8 +3,6 @@
 
 #include "ToneClip.h"
 
-#include <QFileInfo>
-
 #include <pipewire/pipewire.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
@@ -55,12 +53,14 @@ private:
 
 // The stream's whole state machine. The members below the loop are touched only with the loop's
 // lock held: callbacks run on the loop thread with it, and the public calls, which
-// PipeWireToneOutput only forwards, take it. The buffers are filled on PipeWire's data thread,
+// ServerToneOutput only forwards, take it. The buffers are filled on PipeWire's data thread,
 // inside the graph's cycle, so that a buffer filled now is the one the sink takes next; that
 // thread shares only the atomics at the end with the rest, and reads the tone, which does not
 // change while a stream exists.
-struct PipeWireToneOutput::Engine
+struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
 {
+    bool started() const override { return loop != nullptr; }
+
     explicit Engine(const QByteArray &remoteName) : remote(remoteName)
     {
         static std::once_flag initialised;
@@ -329,7 +329,7 @@ struct PipeWireToneOutput::Engine
 
     // The public calls, each under the loop's lock.
 
-    void setTone(std::optional<ToneClip> tone, const QString &path)
+    void setTone(std::optional<ToneClip> tone, const QString &path) override
     {
         LoopLock lock(loop);
         closeStream();
@@ -354,7 +354,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    void warmUp()
+    void warmUp() override
     {
         LoopLock lock(loop);
         if (!clip.pcm.isEmpty()) {
@@ -381,7 +381,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    ToneStart play(const QString &path)
+    ToneStart play(const QString &path) override
     {
         LoopLock lock(loop);
         if (clip.pcm.isEmpty() || path != clipPath) {
@@ -413,7 +413,7 @@ struct PipeWireToneOutput::Engine
         return ToneStart::heardAt(onset);
     }
 
-    std::optional<ToneFailure> missing()
+    std::optional<ToneFailure> missing() override
     {
         LoopLock lock(loop);
         if (clip.pcm.isEmpty()) {
@@ -435,7 +435,7 @@ struct PipeWireToneOutput::Engine
         return !core || coreBroken ? ToneFailure::NoServer : ToneFailure::NoStream;
     }
 
-    void rest()
+    void rest() override
     {
         LoopLock lock(loop);
         wanted = false;
@@ -449,7 +449,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    StreamState state() const
+    StreamState state() const override
     {
         LoopLock lock(loop);
         if (!stream) {
@@ -518,7 +518,7 @@ struct PipeWireToneOutput::Engine
 };
 
 PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote)
-    : m_engine(std::make_unique<Engine>(remote))
+    : ServerToneOutput(std::make_unique<Engine>(remote))
 {
 }
 
@@ -526,61 +526,18 @@ PipeWireToneOutput::~PipeWireToneOutput() = default;
 
 bool PipeWireToneOutput::connect()
 {
-    if (!m_engine->loop) {
+    auto &pipeWire = static_cast<Engine &>(engine());
+    if (!pipeWire.started()) {
         return false;
     }
-    LoopLock lock(m_engine->loop);
-    return m_engine->connectCore();
-}
-
-bool PipeWireToneOutput::loadTone(const QString &path)
-{
-    std::optional<ToneClip> clip = readToneClip(path);
-    const bool loaded = clip.has_value();
-    if (m_engine->loop) {
-        m_engine->setTone(std::move(clip), QFileInfo(path).absoluteFilePath());
-    }
-    return loaded;
-}
-
-void PipeWireToneOutput::warmUp()
-{
-    if (m_engine->loop) {
-        m_engine->warmUp();
-    }
-}
-
-ToneStart PipeWireToneOutput::sndPlaySoundA(const QString &name, unsigned)
-{
-    if (!m_engine->loop) {
-        return ToneStart::failed(ToneFailure::NoServer);
-    }
-    return m_engine->play(QFileInfo(name).absoluteFilePath());
-}
-
-std::optional<ToneFailure> PipeWireToneOutput::missing()
-{
-    if (!m_engine->loop) {
-        return ToneFailure::NoServer;
-    }
-    return m_engine->missing();
-}
-
-void PipeWireToneOutput::rest()
-{
-    if (m_engine->loop) {
-        m_engine->rest();
-    }
-}
-
-PipeWireToneOutput::StreamState PipeWireToneOutput::streamState() const
-{
-    return m_engine->loop ? m_engine->state() : StreamState::Closed;
+    LoopLock lock(pipeWire.loop);
+    return pipeWire.connectCore();
 }
 
 std::optional<PipeWireToneOutput::GraphCycle> PipeWireToneOutput::lastCycle() const
 {
-    const GraphCycle cycle{m_engine->lastCycleFrames.load(), m_engine->lastCycleRate.load()};
+    const auto &pipeWire = static_cast<const Engine &>(engine());
+    const GraphCycle cycle{pipeWire.lastCycleFrames.load(), pipeWire.lastCycleRate.load()};
     if (cycle.frames == 0 || cycle.rate == 0) {
         return std::nullopt;
     }
