@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace ubrin {
 
@@ -239,8 +238,8 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         spa_zero(time);
         const bool known = pw_stream_get_time_n(stream, &time, sizeof time) == 0 &&
                            time.rate.denom != 0 && time.now != 0;
-        if (known) {
-            timed.store(true, std::memory_order_release);
+        if (known && !timed.exchange(true, std::memory_order_acq_rel)) {
+            wakeWaiters();
         }
         if (const spa_io_position *at = position.load(std::memory_order_acquire)) {
             lastCycleFrames.store(at->clock.duration, std::memory_order_relaxed);
@@ -259,6 +258,7 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             toneOnsetNs.store(time.now + toNanoseconds(ahead, time.rate) + held,
                               std::memory_order_release);
             toneWanted.store(false, std::memory_order_release);
+            wakeWaiters();
         }
         auto *out = static_cast<char *>(data.data);
         const qsizetype bytes = qsizetype(frames * sizeof(int16_t));
@@ -270,6 +270,7 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             if (tonePosition >= clip.pcm.size()) {
                 tonePosition = -1;
                 toneInFlight.store(false, std::memory_order_release);
+                wakeWaiters();
             }
         }
         std::memset(out + written, 0, size_t(bytes - written));
@@ -281,6 +282,19 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     }
 
     static void onProcess(void *userdata) { static_cast<Engine *>(userdata)->fill(); }
+
+    /// From the data thread, which holds no lock: the loop thread signals for it, with the lock
+    /// held, so that a waiter that has just found nothing done cannot miss the signal.
+    void wakeWaiters()
+    {
+        pw_loop_invoke(pw_thread_loop_get_loop(loop), &Engine::onWake, 0, nullptr, 0, false, this);
+    }
+
+    static int onWake(spa_loop *, bool, uint32_t, const void *, size_t, void *userdata)
+    {
+        pw_thread_loop_signal(static_cast<Engine *>(userdata)->loop, false);
+        return 0;
+    }
 
     static void onIoChanged(void *userdata, uint32_t id, void *area, uint32_t size)
     {
@@ -365,19 +379,23 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     bool failed() const { return !core || coreBroken || streamFailed || !stream; }
 
     /// Waits until done() holds, or the stream fails, or the deadline passes; false then. The lock
-    /// is held on entry and on return, and let go of in between so that the loop runs.
+    /// is held on entry and on return, and let go of while waiting so that the loop runs. Every
+    /// change that done() or failed() reads signals the loop: the stream's and the core's
+    /// callbacks and the timer on the loop thread, wakeWaiters for the data thread.
     template <typename Done> bool waitUntil(TimePoint deadline, Done done)
     {
         for (;;) {
             if (done()) {
                 return true;
             }
-            if (failed() || SteadyClock::now() > deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - SteadyClock::now());
+            if (failed() || left.count() <= 0) {
                 return false;
             }
-            pw_thread_loop_unlock(loop);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            pw_thread_loop_lock(loop);
+            timespec until{};
+            pw_thread_loop_get_time(loop, &until, left.count());
+            pw_thread_loop_timed_wait_full(loop, &until);
         }
     }
 
