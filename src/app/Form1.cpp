@@ -27,7 +27,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -83,25 +82,18 @@ private:
 
 } // namespace
 
-Form1::Form1(const Parts &parts) : m_parts(parts)
+Form1::Form1(const Parts &parts)
+    : m_parts(parts),
+      m_records(m_parts.records(
+          *this, [this] { return m_options.modeTest(); },
+          [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); }))
 {
-    if (m_parts.historyPath.isEmpty()) {
-        m_parts.historyPath = history::defaultHistoryPath();
-    }
-    if (m_parts.sessionStartMs == 0) {
-        m_parts.sessionStartMs = QDateTime::currentMSecsSinceEpoch();
-    }
-    if (m_parts.recordEntry) {
-        m_parts.recordEntry->attachWindow(
-            this, [this] { return m_options.modeTest(); },
-            [this](int rank, const ShownTexts &texts) { showRecordRow(rank, texts); });
-    }
     m_announcer = new Announcer(this);
     m_spokenOutcomes = std::make_unique<SpokenOutcomes>(
-        m_parts.observer, *m_announcer, [this] { return m_parts.records.isRecordDialogVisible(); });
+        m_parts.observer, *m_announcer, [this] { return m_records.isRecordDialogVisible(); });
     m_controller = std::make_unique<ReactionController>(
         ReactionController::Collaborators{*this, m_parts.clock, m_parts.random, m_parts.tone,
-                                          m_parts.records, m_options, *m_spokenOutcomes});
+                                          m_records, m_options, *m_spokenOutcomes});
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf16(applicationTitle));
@@ -524,9 +516,7 @@ void Form1::showRecordRow(int rank, const ShownTexts &texts)
 
 void Form1::Record_Click()
 {
-    if (m_parts.recordEntry) {
-        m_parts.recordEntry->record_Valeur();
-    }
+    m_records.record_Valeur();
     FormAffRecor &window = m_affRecor.get();
     window.showRecords();
     LazyWindow<FormAffRecor>::activate(window);

@@ -8,10 +8,12 @@
 #include "MainView.h"
 #include "ReactionController.h"
 #include "ReactionObserver.h"
+#include "RecordsFile.h"
 #include "WaitRangeOptions.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +31,6 @@ class Announcer;
 class SpokenOutcomes;
 class RandomSource;
 struct ShownTexts;
-class RecordsAccess;
 class RecordEntry;
 class SingleInstance;
 class Clock;
@@ -47,18 +48,19 @@ public:
         const Clock &clock;
         RandomSource &random;
         ToneOutput &tone;
-        RecordsAccess &records;
-        /// The records as the program keeps them, when records is that: the window attaches
-        /// itself to them and refreshes their texts from the Records menu. Null with fakes.
-        RecordEntry *recordEntry = nullptr;
+        /// Builds the records for this window from what they need of it: the widget that the
+        /// name dialog disables and places itself from, the mode text stored with a new record,
+        /// and the sink of the shown texts. Called once, while the window is built; the records
+        /// outlive the window.
+        std::function<RecordEntry &(QWidget &window, std::function<QString()> modeTest,
+                                    RecordsFile::ShownTextsSink showTexts)>
+            records;
         /// The single-instance test; null skips it.
         SingleInstance *instance = nullptr;
         /// Told of each step of a reaction and of each attempt's end; by default nobody is.
         ReactionObserver &observer = noReactionObserver();
-        /// The history the statistics window reads; empty for the user's data folder.
-        QString historyPath = {};
-        /// When the program started, in UTC milliseconds; 0 for when the window was built.
-        qint64 sessionStartMs = 0;
+        /// The history the statistics window reads.
+        QString historyPath;
         /// Keeps this run's attempts for the statistics window; null for no session.
         history::HistoryRecorder *history = nullptr;
         /// Whether input events are stamped on the monotonic clock, as X11 stamps them; empty
@@ -70,6 +72,7 @@ public:
     ~Form1() override;
 
     ReactionController &controller() { return *m_controller; }
+    RecordEntry &records() { return m_records; }
     LazyWindow<FormAffRecor> &recordsWindow() { return m_affRecor; }
     LazyWindow<FormAbout> &aboutWindow() { return m_about; }
     LazyWindow<FormStatistiques> &statisticsWindow() { return m_statistiques; }
@@ -128,6 +131,7 @@ private:
     void statistiques_Click();
 
     Parts m_parts;
+    RecordEntry &m_records;
 
     /// The records window and the About window keep no Qt parent: disabling the main window
     /// would disable them too.

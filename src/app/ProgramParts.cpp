@@ -83,8 +83,6 @@ ProgramParts::ProgramParts(ProgramChoices choices)
         m_random = m_ownRandom.get();
     }
     m_tone = choices.tone ? choices.tone(m_clock) : makeSystemToneOutput();
-    // The main window attaches itself once it exists.
-    m_records = std::make_unique<RecordEntry>(RecordEntry::Setup{});
     m_history = std::make_unique<history::HistoryRecorder>(history::HistoryRecorder::Setup{
         .log = history::AttemptLog(m_historyPath),
         .soundName = [tone = m_tone.get()] { return toneName(*tone); },
@@ -106,12 +104,19 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .clock = m_clock,
         .random = *m_random,
         .tone = *m_tone,
-        .records = *m_records,
-        .recordEntry = m_records.get(),
+        // Built with the window, which they need: it is disabled while the name dialog asks.
+        .records = [this](QWidget &window, std::function<QString()> modeTest,
+                          RecordsFile::ShownTextsSink showTexts) -> RecordEntry & {
+            m_records = std::make_unique<RecordEntry>(RecordEntry::Setup{
+                .mainWindow = &window,
+                .modeTest = std::move(modeTest),
+                .showTexts = std::move(showTexts),
+            });
+            return *m_records;
+        },
         .instance = instance,
         .observer = *m_history,
         .historyPath = m_historyPath,
-        .sessionStartMs = m_sessionStartMs,
         .history = m_history.get(),
     };
 }

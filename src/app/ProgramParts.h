@@ -46,6 +46,7 @@ public:
     ProgramParts &operator=(const ProgramParts &) = delete;
 
     /// What the main window is built from; instance may be null to skip the single-instance test.
+    /// The records are built by the window's constructor and kept here until the parts end.
     Form1::Parts forWindow(SingleInstance *instance = nullptr);
 
 private:
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<RandomSource> m_ownRandom;
     RandomSource *m_random = nullptr;
     std::unique_ptr<ToneOutput> m_tone;
+    /// Built with the main window (see forWindow), kept after it.
     std::unique_ptr<RecordEntry> m_records;
     QString m_historyPath;
     /// Writes each attempt to the history, then tells the chosen watcher.

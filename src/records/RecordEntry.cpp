@@ -18,14 +18,6 @@ RecordEntry::RecordEntry(Setup setup)
 {
 }
 
-void RecordEntry::attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
-                               RecordsFile::ShownTextsSink showTexts)
-{
-    m_mainWindow = mainWindow;
-    m_modeTest = std::move(modeTest);
-    m_file.setShownTextsSink(std::move(showTexts));
-}
-
 std::optional<double> RecordEntry::rank5LoadedTime() const
 {
     return m_file.table().rank(RecordTable::rankCount).loadedTime;

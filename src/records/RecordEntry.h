@@ -36,9 +36,6 @@ public:
     };
 
     explicit RecordEntry(Setup setup);
-    /// The main window, once it exists: what Setup leaves out when the records are built first.
-    void attachWindow(QWidget *mainWindow, std::function<QString()> modeTest,
-                      RecordsFile::ShownTextsSink showTexts);
     RecordEntry(const RecordEntry &) = delete;
     RecordEntry &operator=(const RecordEntry &) = delete;
 

@@ -75,8 +75,6 @@ public:
 
     /// filePath is opened as given at each use, so a relative path follows the current directory.
     explicit RecordsFile(QString filePath, ShownTextsSink sink = {});
-    /// Where the shown texts go from now on.
-    void setShownTextsSink(ShownTextsSink sink) { m_sink = std::move(sink); }
 
     /// Reads the file into the table, or stores the default entries when there is none, then
     /// makes the shown texts.

@@ -3,8 +3,6 @@
 
 #include "ToneClip.h"
 
-#include <QFileInfo>
-
 #include <pipewire/pipewire.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
@@ -15,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace ubrin {
 
@@ -55,12 +52,14 @@ private:
 
 // The stream's whole state machine. The members below the loop are touched only with the loop's
 // lock held: callbacks run on the loop thread with it, and the public calls, which
-// PipeWireToneOutput only forwards, take it. The buffers are filled on PipeWire's data thread,
+// ServerToneOutput only forwards, take it. The buffers are filled on PipeWire's data thread,
 // inside the graph's cycle, so that a buffer filled now is the one the sink takes next; that
 // thread shares only the atomics at the end with the rest, and reads the tone, which does not
 // change while a stream exists.
-struct PipeWireToneOutput::Engine
+struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
 {
+    bool started() const override { return loop != nullptr; }
+
     explicit Engine(const QByteArray &remoteName) : remote(remoteName)
     {
         static std::once_flag initialised;
@@ -239,8 +238,8 @@ struct PipeWireToneOutput::Engine
         spa_zero(time);
         const bool known = pw_stream_get_time_n(stream, &time, sizeof time) == 0 &&
                            time.rate.denom != 0 && time.now != 0;
-        if (known) {
-            timed.store(true, std::memory_order_release);
+        if (known && !timed.exchange(true, std::memory_order_acq_rel)) {
+            wakeWaiters();
         }
         if (const spa_io_position *at = position.load(std::memory_order_acquire)) {
             lastCycleFrames.store(at->clock.duration, std::memory_order_relaxed);
@@ -259,6 +258,7 @@ struct PipeWireToneOutput::Engine
             toneOnsetNs.store(time.now + toNanoseconds(ahead, time.rate) + held,
                               std::memory_order_release);
             toneWanted.store(false, std::memory_order_release);
+            wakeWaiters();
         }
         auto *out = static_cast<char *>(data.data);
         const qsizetype bytes = qsizetype(frames * sizeof(int16_t));
@@ -270,6 +270,7 @@ struct PipeWireToneOutput::Engine
             if (tonePosition >= clip.pcm.size()) {
                 tonePosition = -1;
                 toneInFlight.store(false, std::memory_order_release);
+                wakeWaiters();
             }
         }
         std::memset(out + written, 0, size_t(bytes - written));
@@ -281,6 +282,19 @@ struct PipeWireToneOutput::Engine
     }
 
     static void onProcess(void *userdata) { static_cast<Engine *>(userdata)->fill(); }
+
+    /// From the data thread, which holds no lock: the loop thread signals for it, with the lock
+    /// held, so that a waiter that has just found nothing done cannot miss the signal.
+    void wakeWaiters()
+    {
+        pw_loop_invoke(pw_thread_loop_get_loop(loop), &Engine::onWake, 0, nullptr, 0, false, this);
+    }
+
+    static int onWake(spa_loop *, bool, uint32_t, const void *, size_t, void *userdata)
+    {
+        pw_thread_loop_signal(static_cast<Engine *>(userdata)->loop, false);
+        return 0;
+    }
 
     static void onIoChanged(void *userdata, uint32_t id, void *area, uint32_t size)
     {
@@ -329,7 +343,7 @@ struct PipeWireToneOutput::Engine
 
     // The public calls, each under the loop's lock.
 
-    void setTone(std::optional<ToneClip> tone, const QString &path)
+    void setTone(std::optional<ToneClip> tone, const QString &path) override
     {
         LoopLock lock(loop);
         closeStream();
@@ -354,7 +368,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    void warmUp()
+    void warmUp() override
     {
         LoopLock lock(loop);
         if (!clip.pcm.isEmpty()) {
@@ -365,23 +379,27 @@ struct PipeWireToneOutput::Engine
     bool failed() const { return !core || coreBroken || streamFailed || !stream; }
 
     /// Waits until done() holds, or the stream fails, or the deadline passes; false then. The lock
-    /// is held on entry and on return, and let go of in between so that the loop runs.
+    /// is held on entry and on return, and let go of while waiting so that the loop runs. Every
+    /// change that done() or failed() reads signals the loop: the stream's and the core's
+    /// callbacks and the timer on the loop thread, wakeWaiters for the data thread.
     template <typename Done> bool waitUntil(TimePoint deadline, Done done)
     {
         for (;;) {
             if (done()) {
                 return true;
             }
-            if (failed() || SteadyClock::now() > deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - SteadyClock::now());
+            if (failed() || left.count() <= 0) {
                 return false;
             }
-            pw_thread_loop_unlock(loop);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            pw_thread_loop_lock(loop);
+            timespec until{};
+            pw_thread_loop_get_time(loop, &until, left.count());
+            pw_thread_loop_timed_wait_full(loop, &until);
         }
     }
 
-    ToneStart play(const QString &path)
+    ToneStart play(const QString &path) override
     {
         LoopLock lock(loop);
         if (clip.pcm.isEmpty() || path != clipPath) {
@@ -413,7 +431,7 @@ struct PipeWireToneOutput::Engine
         return ToneStart::heardAt(onset);
     }
 
-    std::optional<ToneFailure> missing()
+    std::optional<ToneFailure> missing() override
     {
         LoopLock lock(loop);
         if (clip.pcm.isEmpty()) {
@@ -435,7 +453,7 @@ struct PipeWireToneOutput::Engine
         return !core || coreBroken ? ToneFailure::NoServer : ToneFailure::NoStream;
     }
 
-    void rest()
+    void rest() override
     {
         LoopLock lock(loop);
         wanted = false;
@@ -449,7 +467,7 @@ struct PipeWireToneOutput::Engine
         }
     }
 
-    StreamState state() const
+    StreamState state() const override
     {
         LoopLock lock(loop);
         if (!stream) {
@@ -518,7 +536,7 @@ struct PipeWireToneOutput::Engine
 };
 
 PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote)
-    : m_engine(std::make_unique<Engine>(remote))
+    : ServerToneOutput(std::make_unique<Engine>(remote))
 {
 }
 
@@ -526,61 +544,18 @@ PipeWireToneOutput::~PipeWireToneOutput() = default;
 
 bool PipeWireToneOutput::connect()
 {
-    if (!m_engine->loop) {
+    auto &pipeWire = static_cast<Engine &>(engine());
+    if (!pipeWire.started()) {
         return false;
     }
-    LoopLock lock(m_engine->loop);
-    return m_engine->connectCore();
-}
-
-bool PipeWireToneOutput::loadTone(const QString &path)
-{
-    std::optional<ToneClip> clip = readToneClip(path);
-    const bool loaded = clip.has_value();
-    if (m_engine->loop) {
-        m_engine->setTone(std::move(clip), QFileInfo(path).absoluteFilePath());
-    }
-    return loaded;
-}
-
-void PipeWireToneOutput::warmUp()
-{
-    if (m_engine->loop) {
-        m_engine->warmUp();
-    }
-}
-
-ToneStart PipeWireToneOutput::sndPlaySoundA(const QString &name, unsigned)
-{
-    if (!m_engine->loop) {
-        return ToneStart::failed(ToneFailure::NoServer);
-    }
-    return m_engine->play(QFileInfo(name).absoluteFilePath());
-}
-
-std::optional<ToneFailure> PipeWireToneOutput::missing()
-{
-    if (!m_engine->loop) {
-        return ToneFailure::NoServer;
-    }
-    return m_engine->missing();
-}
-
-void PipeWireToneOutput::rest()
-{
-    if (m_engine->loop) {
-        m_engine->rest();
-    }
-}
-
-PipeWireToneOutput::StreamState PipeWireToneOutput::streamState() const
-{
-    return m_engine->loop ? m_engine->state() : StreamState::Closed;
+    LoopLock lock(pipeWire.loop);
+    return pipeWire.connectCore();
 }
 
 std::optional<PipeWireToneOutput::GraphCycle> PipeWireToneOutput::lastCycle() const
 {
-    const GraphCycle cycle{m_engine->lastCycleFrames.load(), m_engine->lastCycleRate.load()};
+    const auto &pipeWire = static_cast<const Engine &>(engine());
+    const GraphCycle cycle{pipeWire.lastCycleFrames.load(), pipeWire.lastCycleRate.load()};
     if (cycle.frames == 0 || cycle.rate == 0) {
         return std::nullopt;
     }

@@ -4,8 +4,6 @@
 #include "PulseLoopLock.h"
 #include "ToneClip.h"
 
-#include <QFileInfo>
-
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -34,10 +32,12 @@ constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
 } // namespace
 
 // The stream's whole state machine. Every member below the loop is touched only with the loop's
-// lock held: callbacks run on the loop thread with it, and the public calls, which PulseToneOutput
+// lock held: callbacks run on the loop thread with it, and the public calls, which ServerToneOutput
 // only forwards, take it for a few microseconds.
-struct PulseToneOutput::Engine
+struct PulseToneOutput::Engine final : ServerToneOutput::Engine
 {
+    bool started() const override { return loop != nullptr; }
+
     explicit Engine(const QByteArray &serverAddress) : server(serverAddress)
     {
         loop = pa_threaded_mainloop_new();
@@ -251,7 +251,7 @@ struct PulseToneOutput::Engine
 
     // The public calls, each under the loop's lock.
 
-    void setTone(std::optional<ToneClip> tone, const QString &path)
+    void setTone(std::optional<ToneClip> tone, const QString &path) override
     {
         PulseLoopLock lock(loop);
         clip = tone.value_or(ToneClip{});
@@ -270,7 +270,7 @@ struct PulseToneOutput::Engine
         // A stream still playing out the last tone is replaced once it is done.
     }
 
-    void warmUp()
+    void warmUp() override
     {
         PulseLoopLock lock(loop);
         if (!clip.pcm.isEmpty()) {
@@ -316,7 +316,7 @@ struct PulseToneOutput::Engine
 
     /// Plays the tone whole, waiting a bounded time for a stream that is still opening or for
     /// the last tone to play out.
-    ToneStart play(const QString &path)
+    ToneStart play(const QString &path) override
     {
         {
             PulseLoopLock lock(loop);
@@ -341,7 +341,7 @@ struct PulseToneOutput::Engine
         }
     }
 
-    std::optional<ToneFailure> missing()
+    std::optional<ToneFailure> missing() override
     {
         {
             PulseLoopLock lock(loop);
@@ -373,7 +373,7 @@ struct PulseToneOutput::Engine
         }
     }
 
-    void rest()
+    void rest() override
     {
         PulseLoopLock lock(loop);
         wanted = false;
@@ -391,7 +391,7 @@ struct PulseToneOutput::Engine
         }
     }
 
-    StreamState state() const
+    StreamState state() const override
     {
         PulseLoopLock lock(loop);
         if (!stream) {
@@ -421,55 +421,10 @@ struct PulseToneOutput::Engine
 };
 
 PulseToneOutput::PulseToneOutput(const QByteArray &server)
-    : m_engine(std::make_unique<Engine>(server))
+    : ServerToneOutput(std::make_unique<Engine>(server))
 {
 }
 
 PulseToneOutput::~PulseToneOutput() = default;
-
-bool PulseToneOutput::loadTone(const QString &path)
-{
-    std::optional<ToneClip> clip = readToneClip(path);
-    const bool loaded = clip.has_value();
-    if (m_engine->loop) {
-        m_engine->setTone(std::move(clip), QFileInfo(path).absoluteFilePath());
-    }
-    return loaded;
-}
-
-void PulseToneOutput::warmUp()
-{
-    if (m_engine->loop) {
-        m_engine->warmUp();
-    }
-}
-
-ToneStart PulseToneOutput::sndPlaySoundA(const QString &name, unsigned)
-{
-    if (!m_engine->loop) {
-        return ToneStart::failed(ToneFailure::NoServer);
-    }
-    return m_engine->play(QFileInfo(name).absoluteFilePath());
-}
-
-std::optional<ToneFailure> PulseToneOutput::missing()
-{
-    if (!m_engine->loop) {
-        return ToneFailure::NoServer;
-    }
-    return m_engine->missing();
-}
-
-void PulseToneOutput::rest()
-{
-    if (m_engine->loop) {
-        m_engine->rest();
-    }
-}
-
-PulseToneOutput::StreamState PulseToneOutput::streamState() const
-{
-    return m_engine->loop ? m_engine->state() : StreamState::Closed;
-}
 
 } // namespace ubrin

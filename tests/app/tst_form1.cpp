@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(form.controller().bip_donne(), 1);
         QTest::qWait(200);
         QTest::keyClick(button, Qt::Key_Space);
-        FormInRecor *dialog = windowParts.recordEntry->loadedDialog();
+        FormInRecor *dialog = form.records().loadedDialog();
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!form.isEnabled());
         QVERIFY(!button->isEnabled());

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ToneClip.h"
+#include "ToneOutput.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+namespace ubrin {
+
+/// The beep through a desktop sound server's client library, whichever it is: the public calls,
+/// the same for every server, forwarded to the server's engine, which does the work on a loop
+/// thread of its own. All members may be called from any thread.
+class ServerToneOutput : public ToneOutput
+{
+public:
+    /// Where the playback stream stands, for tests and measurements.
+    enum class StreamState
+    {
+        Closed,  ///< no stream: no audio device is held
+        Opening, ///< connecting, or waiting for the server's first timing
+        Running, ///< playing silence, timing known: a beep now plays at once
+        Closing, ///< playing out what was written; the stream closes after it
+    };
+
+    /// One server's stream machine; each call takes the loop's lock for itself.
+    class Engine
+    {
+    public:
+        virtual ~Engine() = default;
+        /// Whether the loop thread started: without it every beep fails for want of a server.
+        virtual bool started() const = 0;
+        /// The tone to play from now on, read from the file at path; nothing for none.
+        virtual void setTone(std::optional<ToneClip> tone, const QString &path) = 0;
+        virtual void warmUp() = 0;
+        /// Plays the tone read from path, the absolute path of the file named to the beep.
+        virtual ToneStart play(const QString &path) = 0;
+        virtual std::optional<ToneFailure> missing() = 0;
+        virtual void rest() = 0;
+        virtual StreamState state() const = 0;
+    };
+
+    ~ServerToneOutput() override;
+    Q_DISABLE_COPY_MOVE(ServerToneOutput)
+
+    /// Reads the tone's samples, once, from the built tone file at path. sndPlaySoundA plays them
+    /// when it is given that file's name. False when the file holds no playable tone: the beep
+    /// then fails.
+    bool loadTone(const QString &path);
+
+    void toneFileBuilt(const QString &path) override { loadTone(path); }
+    void warmUp() override;
+    /// Always plays in the background, whatever the flags: the program asks for nothing else.
+    ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
+    /// No tone loaded, or no server that takes a connection.
+    std::optional<ToneFailure> missing() override;
+    void rest() override;
+
+    StreamState streamState() const;
+
+protected:
+    explicit ServerToneOutput(std::unique_ptr<Engine> engine);
+    Engine &engine() const { return *m_engine; }
+
+private:
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace ubrin
