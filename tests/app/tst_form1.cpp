@@ -26,12 +26,6 @@ using namespace ubrin;
 
 namespace {
 
-class FixedRandom final : public RandomSource
-{
-public:
-    double next() override { return 0.5; }
-};
-
 /// A wait of 1.012 s: short, and long enough for a tone.
 class ShortWaitRandom final : public RandomSource
 {

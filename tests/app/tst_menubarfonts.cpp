@@ -2,6 +2,7 @@
 #include "Form1.h"
 #include "ProgramParts.h"
 #include "RandomSource.h"
+#include "SilentParts.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -11,16 +12,6 @@
 #include <QToolButton>
 
 using namespace ubrin;
-
-namespace {
-
-class FixedRandom final : public RandomSource
-{
-public:
-    double next() override { return 0.5; }
-};
-
-} // namespace
 
 /// The menu bar of the fixed-width main window with the fonts a desktop may have. Run with a
 /// fontconfig set-up that offers one family (UBRIN_EXPECTED_FONT names it), so that the stand-in

@@ -3,6 +3,7 @@
 #include "MessageBox.h"
 #include "ProgramParts.h"
 #include "RandomSource.h"
+#include "SilentParts.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -12,16 +13,6 @@
 #include <QTimer>
 
 using namespace ubrin;
-
-namespace {
-
-class FixedRandom final : public RandomSource
-{
-public:
-    double next() override { return 0.5; }
-};
-
-} // namespace
 
 class StatisticsMenuTest : public QObject
 {

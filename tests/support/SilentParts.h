@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "RandomSource.h"
 #include "RecordsAccess.h"
 #include "ToneOutput.h"
 
@@ -33,6 +34,14 @@ public:
     void load_Record() override {}
     bool isRecordDialogVisible() override { return false; }
     void App_FormInRecor(double) override {}
+};
+
+/// A random source that always draws the middle of its range: for tests that need the parts
+/// but no particular wait.
+class FixedRandom final : public RandomSource
+{
+public:
+    double next() override { return 0.5; }
 };
 
 } // namespace ubrin
