@@ -14,7 +14,8 @@ constexpr std::chrono::seconds provisionalHold{1};
 
 SpokenOutcomes::SpokenOutcomes(ReactionObserver &next, Announcer &announcer,
                                std::function<bool()> recordDialogShown)
-    : m_next(next), m_announcer(announcer), m_recordDialogShown(std::move(recordDialogShown))
+    : PassingObserver(next), m_announcer(announcer),
+      m_recordDialogShown(std::move(recordDialogShown))
 {
 }
 
@@ -28,30 +29,15 @@ void SpokenOutcomes::beepComing()
     SpeechHold::holdUntil(SpeechHold::Clock::now() + provisionalHold);
 }
 
-void SpokenOutcomes::waitDrawn(TimePoint depart, double seconds)
-{
-    m_next.waitDrawn(depart, seconds);
-}
-
-void SpokenOutcomes::waitPass(TimePoint at, bool sleeps)
-{
-    m_next.waitPass(at, sleeps);
-}
-
 void SpokenOutcomes::toneStarted(TimePoint step, TimePoint drawn, TimePoint onset)
 {
-    m_next.toneStarted(step, drawn, onset);
+    PassingObserver::toneStarted(step, drawn, onset);
     SpeechHold::holdUntil(onset + toneLength + afterTone);
-}
-
-void SpokenOutcomes::pressTimed(TimePoint at, TimePoint onset)
-{
-    m_next.pressTimed(at, onset);
 }
 
 void SpokenOutcomes::attemptEnded(const AttemptEnd &end)
 {
-    m_next.attemptEnded(end);
+    PassingObserver::attemptEnded(end);
     // A false start and a time-out are read from their message boxes; a record from its dialog.
     if (end.outcome == AttemptEnd::Outcome::Reaction &&
         !(m_recordDialogShown && m_recordDialogShown())) {
@@ -61,7 +47,7 @@ void SpokenOutcomes::attemptEnded(const AttemptEnd &end)
 
 void SpokenOutcomes::toneFailed(bool toldByMessage)
 {
-    m_next.toneFailed(toldByMessage);
+    PassingObserver::toneFailed(toldByMessage);
     // No tone to keep quiet for.
     SpeechHold::release();
     if (!toldByMessage) {

@@ -13,7 +13,7 @@ class Announcer;
 /// Tells a screen-reader user how each test ended, and keeps the screen reader quiet while the
 /// beep plays, so that nothing it says can cue or cover the tone. Passes every step on to the
 /// next observer unchanged.
-class SpokenOutcomes final : public ReactionObserver
+class SpokenOutcomes final : public PassingObserver
 {
 public:
     /// How long the beep plays: 3000 samples at 22050 Hz.
@@ -32,15 +32,11 @@ public:
     /// The wait is over and the beep is coming: quiet until the tone's end is known.
     static void beepComing();
 
-    void waitDrawn(TimePoint depart, double seconds) override;
-    void waitPass(TimePoint at, bool sleeps) override;
     void toneStarted(TimePoint step, TimePoint drawn, TimePoint onset) override;
-    void pressTimed(TimePoint at, TimePoint onset) override;
     void attemptEnded(const AttemptEnd &end) override;
     void toneFailed(bool toldByMessage) override;
 
 private:
-    ReactionObserver &m_next;
     Announcer &m_announcer;
     std::function<bool()> m_recordDialogShown;
 };

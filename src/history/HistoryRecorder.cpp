@@ -21,28 +21,8 @@ Outcome outcomeOf(AttemptEnd::Outcome outcome)
 } // namespace
 
 HistoryRecorder::HistoryRecorder(Setup setup)
-    : m_setup(std::move(setup)), m_next(m_setup.next ? *m_setup.next : noReactionObserver())
+    : PassingObserver(setup.next ? *setup.next : noReactionObserver()), m_setup(std::move(setup))
 {
-}
-
-void HistoryRecorder::waitDrawn(TimePoint depart, double seconds)
-{
-    m_next.waitDrawn(depart, seconds);
-}
-
-void HistoryRecorder::waitPass(TimePoint at, bool sleeps)
-{
-    m_next.waitPass(at, sleeps);
-}
-
-void HistoryRecorder::toneStarted(TimePoint step, TimePoint drawn, TimePoint onset)
-{
-    m_next.toneStarted(step, drawn, onset);
-}
-
-void HistoryRecorder::pressTimed(TimePoint at, TimePoint onset)
-{
-    m_next.pressTimed(at, onset);
 }
 
 void HistoryRecorder::attemptEnded(const AttemptEnd &end)
@@ -75,7 +55,7 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
             m_setup.unwritable(unwritableMessage(m_setup.log.path(), *failure));
         }
     }
-    m_next.attemptEnded(end);
+    PassingObserver::attemptEnded(end);
 }
 
 std::optional<QString> HistoryRecorder::setAsideLast()

@@ -17,7 +17,7 @@ namespace ubrin::history {
 /// watcher. Writing happens when the controller reports the attempt over, never between a
 /// press and its timestamp. A history that cannot be written never stops a test: the first
 /// failure is reported once through unwritable, and later ones quietly.
-class HistoryRecorder final : public ReactionObserver
+class HistoryRecorder final : public PassingObserver
 {
 public:
     struct Setup
@@ -37,10 +37,6 @@ public:
 
     explicit HistoryRecorder(Setup setup);
 
-    void waitDrawn(TimePoint depart, double seconds) override;
-    void waitPass(TimePoint at, bool sleeps) override;
-    void toneStarted(TimePoint step, TimePoint drawn, TimePoint onset) override;
-    void pressTimed(TimePoint at, TimePoint onset) override;
     void attemptEnded(const AttemptEnd &end) override;
 
     /// Whether a write has failed since the program started.
@@ -58,7 +54,6 @@ public:
 
 private:
     Setup m_setup;
-    ReactionObserver &m_next;
     bool m_failed = false;
     std::vector<Attempt> m_attempts;
     /// What was written for each of m_attempts, to name it again when it is set aside.

@@ -51,6 +51,26 @@ public:
     virtual void toneFailed(bool /*toldByMessage*/) {}
 };
 
+/// A watcher that passes every step on to the next one. One that adds to some steps overrides
+/// them and calls these, so that no step is ever left unpassed.
+class PassingObserver : public ReactionObserver
+{
+public:
+    explicit PassingObserver(ReactionObserver &next) : m_next(next) {}
+    void waitDrawn(TimePoint depart, double seconds) override { m_next.waitDrawn(depart, seconds); }
+    void waitPass(TimePoint at, bool sleeps) override { m_next.waitPass(at, sleeps); }
+    void toneStarted(TimePoint step, TimePoint drawn, TimePoint onset) override
+    {
+        m_next.toneStarted(step, drawn, onset);
+    }
+    void pressTimed(TimePoint at, TimePoint onset) override { m_next.pressTimed(at, onset); }
+    void attemptEnded(const AttemptEnd &end) override { m_next.attemptEnded(end); }
+    void toneFailed(bool toldByMessage) override { m_next.toneFailed(toldByMessage); }
+
+private:
+    ReactionObserver &m_next;
+};
+
 /// The watcher that watches nothing, where no other is given. The program itself runs with the
 /// screen reader's SpokenOutcomes, which passes every step on to the history's HistoryRecorder.
 inline ReactionObserver &noReactionObserver()
