@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AttemptLine.h"
 #include "AttemptLog.h"
+#include "ChildProcess.h"
 #include "HistoryExport.h"
 #include "HistoryReader.h"
 
@@ -43,11 +44,6 @@ AttemptEntry entry(Outcome outcome = Outcome::Reaction, double delayMs = 245.25)
         .waitS = 6.5,
         .sound = QStringLiteral("PulseAudio"),
     };
-}
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -272,15 +268,16 @@ private slots:
 
     void appendToAFolderThatCannotBeWritten()
     {
-        if (runningAsRoot()) {
-            QSKIP("root writes into read-only folders");
-        }
+        // Root writes into any folder: the append is then made by nobody, in root's folder.
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
         const AttemptLog log(dir.filePath(QStringLiteral("attempts.csv")));
-        const auto failure = log.append(entry());
+        const int code = ubrin::testing::runInChild(
+            [&log] { return log.append(entry()) == QStringLiteral("accès refusé") ? 0 : 1; }, true);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(failure, QStringLiteral("accès refusé"));
+        QCOMPARE(code, 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("attempts.csv"))));
     }
 
     void appendToAFullDisk()
