@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowActivation.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -107,6 +108,27 @@ private:
     std::optional<xcb_client_message_event_t> m_seen;
 };
 
+/// Swallows the server's answer to the program's time probe, as a server or a link that lost it.
+class LostAnswer final : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7FU) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const bool probe =
+            static_cast<const xcb_property_notify_event_t *>(message)->atom == XCB_ATOM_CUT_BUFFER7;
+        swallowed += probe;
+        return probe;
+    }
+    int swallowed = 0;
+};
+
 } // namespace
 
 /// The activation at the beep on X11, seen from the window manager's side.
@@ -116,6 +138,9 @@ class TestWindowActivation : public QObject
 private slots:
     void carriesTheServersTimeOfNow_data();
     void carriesTheServersTimeOfNow();
+    void askedTwiceRestoresIfEitherAsked_data();
+    void askedTwiceRestoresIfEitherAsked();
+    void anAnswerThatNeverComesStillRestores();
 };
 
 void TestWindowActivation::carriesTheServersTimeOfNow_data()
@@ -157,6 +182,57 @@ void TestWindowActivation::carriesTheServersTimeOfNow()
     if (restore) {
         QVERIFY(!window.isMinimized());
     }
+}
+
+void TestWindowActivation::askedTwiceRestoresIfEitherAsked_data()
+{
+    QTest::addColumn<bool>("restoreFirst");
+    QTest::newRow("restore, then keyboard") << true;
+    QTest::newRow("keyboard, then restore") << false;
+}
+
+void TestWindowActivation::askedTwiceRestoresIfEitherAsked()
+{
+    QFETCH(bool, restoreFirst);
+    Observer observer;
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    // Both before the server's answer: one request, and the window comes back.
+    if (restoreFirst) {
+        restoreAndActivate(window);
+        activateAtServerTime(window);
+    } else {
+        activateAtServerTime(window);
+        restoreAndActivate(window);
+    }
+    QTRY_VERIFY(observer.activationOf(id).has_value());
+    QTRY_VERIFY(!window.isMinimized());
+}
+
+void TestWindowActivation::anAnswerThatNeverComesStillRestores()
+{
+    Observer observer;
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMinimized();
+    QTRY_VERIFY(window.isMinimized());
+    LostAnswer lost;
+    qApp->installNativeEventFilter(&lost);
+
+    restoreAndActivate(window);
+    QTRY_COMPARE(lost.swallowed, 1);
+    QVERIFY(window.isMinimized());
+    // After a second the program stops waiting and asks the toolkit for the window back.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), 10000);
+    qApp->removeNativeEventFilter(&lost);
 }
 
 int main(int argc, char *argv[])
