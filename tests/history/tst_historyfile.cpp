@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -278,6 +279,21 @@ private slots:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(code, 0);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("attempts.csv"))));
+    }
+
+    void aWriteCutShortIsReported()
+    {
+        // The file may grow by 20 bytes only: the line's write is cut, and that is a failure.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        const AttemptLog log(path);
+        QCOMPARE(log.append(entry()), std::nullopt);
+        const long limit = long(QFileInfo(path).size()) + 20;
+        const int code = ubrin::testing::runInChild(
+            [&log] { return log.append(entry()) == QStringLiteral("disque plein") ? 0 : 1; }, false,
+            limit);
+        QCOMPARE(code, 0);
+        QCOMPARE(QFileInfo(path).size(), limit);
     }
 
     void appendToAFullDisk()
