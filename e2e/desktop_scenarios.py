@@ -138,18 +138,23 @@ def scenario_message_box(ctx):
     start_test_by_key(ctx, program, "a")
     display.key("b")
     box = program.wait_other_window(3, TITLE)
-    display.minimise(box)
+    time.sleep(0.3)  # the frame is known a moment after the window maps
+    expect_centred(ctx, "the message box", display.frame_rect(box), display.frame_rect(main),
+                   "the main window")
 
     def both_back():
         return (display.viewable(box) and display.viewable(main) and
                 "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(box) and
                 "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(main))
-    time.sleep(0.3)
-    try:
-        wait_until(both_back, 3, 0.02, "the message box and the main window back")
-    except TimeoutError:
-        raise AssertionError(f"after a minimise: box {display.net_wm_state(box)}, main "
-                             f"{display.net_wm_state(main)}") from None
+    # The box minimised, then its owner: either way both come back.
+    for minimised, name in ((box, "the box"), (main, "the main window")):
+        display.minimise(minimised)
+        time.sleep(0.3)
+        try:
+            wait_until(both_back, 3, 0.02, "the message box and the main window back")
+        except TimeoutError:
+            raise AssertionError(f"after a minimise of {name}: box {display.net_wm_state(box)}, "
+                                 f"main {display.net_wm_state(main)}") from None
 
     point = visible_point_of(ctx, main, box)
     assert point is not None, "the message box covers the main window: no click on it"

@@ -19,6 +19,7 @@ private slots:
     void wideEnoughForItsTitle_data();
     void wideEnoughForItsTitle();
     void minimisedComesBackWithItsOwner();
+    void aMinimisedOwnerComesBackWithTheBox();
 };
 
 void TestMessageBox::wideEnoughForItsTitle_data()
@@ -79,6 +80,29 @@ void TestMessageBox::minimisedComesBackWithItsOwner()
     MsgBox(QStringLiteral("     Tricheur !"), &owner);
     QVERIFY(boxBack);
     QVERIFY(ownerBack);
+}
+
+void TestMessageBox::aMinimisedOwnerComesBackWithTheBox()
+{
+    // KDE minimises the disabled owner alone: it comes back, the box over it.
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    bool ownerBack = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
+        owner.showMinimized();
+        QTRY_VERIFY(!owner.isMinimized());
+        ownerBack = box->isVisible() && !box->isMinimized();
+    });
+    MsgBox(QStringLiteral("     Tricheur !"), &owner);
+    QVERIFY(ownerBack);
+    // Once the box is gone, the owner's minimise is the user's own.
+    owner.showMinimized();
+    QTest::qWait(50);
+    QVERIFY(owner.isMinimized());
 }
 
 QTEST_MAIN(TestMessageBox)
