@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowActivation.h"
 
+#include "X11Atoms.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
@@ -43,19 +45,9 @@ xcb_window_t rootOf(xcb_connection_t *connection)
     return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_NONE};
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
-}
-
 xcb_atom_t activeWindowAtom(xcb_connection_t *connection)
 {
-    static const xcb_atom_t atom = internAtom(connection, "_NET_ACTIVE_WINDOW");
+    static const xcb_atom_t atom = atomNamed(connection, "_NET_ACTIVE_WINDOW");
     return atom;
 }
 
@@ -105,8 +97,8 @@ void sendToRoot(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t ty
 /// desktop stays so.
 void bringToCurrentDesktop(xcb_connection_t *connection, xcb_window_t window)
 {
-    static const xcb_atom_t currentDesktop = internAtom(connection, "_NET_CURRENT_DESKTOP");
-    static const xcb_atom_t wmDesktop = internAtom(connection, "_NET_WM_DESKTOP");
+    static const xcb_atom_t currentDesktop = atomNamed(connection, "_NET_CURRENT_DESKTOP");
+    static const xcb_atom_t wmDesktop = atomNamed(connection, "_NET_WM_DESKTOP");
     constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
     const std::optional<std::uint32_t> current =
         cardinalOf(connection, rootOf(connection), currentDesktop);

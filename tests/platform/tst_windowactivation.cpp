@@ -139,6 +139,18 @@ private:
     std::vector<std::pair<xcb_client_message_event_t, bool>> m_desktopRequests;
 };
 
+/// The program's window, mapped, then minimised as the user leaves it.
+bool shownThenMinimised(QWidget &window)
+{
+    window.resize(120, 80);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    window.showMinimized();
+    return QTest::qWaitFor([&window] { return window.isMinimized(); });
+}
+
 /// Swallows the server's answer to the program's time probe, as a server or a link that lost it.
 class LostAnswer final : public QAbstractNativeEventFilter
 {
@@ -229,11 +241,7 @@ void TestWindowActivation::askedTwiceRestoresIfEitherAsked()
     QFETCH(bool, restoreFirst);
     Observer observer;
     QWidget window;
-    window.resize(120, 80);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.showMinimized();
-    QTRY_VERIFY(window.isMinimized());
+    QVERIFY(shownThenMinimised(window));
     const auto id = static_cast<xcb_window_t>(window.winId());
 
     // Both before the server's answer: one request, and the window comes back.
@@ -252,11 +260,7 @@ void TestWindowActivation::anAnswerThatNeverComesStillRestores()
 {
     Observer observer;
     QWidget window;
-    window.resize(120, 80);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.showMinimized();
-    QTRY_VERIFY(window.isMinimized());
+    QVERIFY(shownThenMinimised(window));
     LostAnswer lost;
     qApp->installNativeEventFilter(&lost);
 
@@ -283,10 +287,7 @@ void TestWindowActivation::comesToTheDesktopTheUserIsOn()
     QFETCH(bool, moved);
     Observer observer;
     QWidget window;
-    window.resize(120, 80);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.showMinimized();
+    QVERIFY(shownThenMinimised(window));
     const auto id = static_cast<xcb_window_t>(window.winId());
     // Where a window manager says the user and the window are: the user went to desktop 2.
     observer.setCardinal(XCB_NONE, "_NET_CURRENT_DESKTOP", 1);

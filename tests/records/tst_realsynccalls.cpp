@@ -145,12 +145,7 @@ private slots:
         QVERIFY(writeFileContent(recordsPath(), "pas des records"));
         RecordsFile records(recordsPath());
         records.load_Record();
-        FileCalls calls = FileCalls::system();
-        calls.link = [](const char *, const char *) {
-            errno = EPERM;
-            return -1;
-        };
-        records.setFileCalls(calls);
+        records.setFileCalls(withoutHardLinks());
         shim().calls.clear();
         const SaveOutcome outcome = records.sov_record(newBest);
         QVERIFY(outcome.ok());

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -74,6 +75,19 @@ pid_t deadProcessId()
 QString pathOfDescriptor(int fd)
 {
     return QFileInfo(u"/proc/self/fd/" + QString::number(fd)).symLinkTarget();
+}
+
+/// Loads the records file at path and saves a new best in a child (nobody, when the test runs
+/// as root, so that permissions apply); check's code is the child's.
+int saveInChild(const QString &path, const std::function<int(const SaveOutcome &)> &check)
+{
+    return runInChild(
+        [&] {
+            RecordsFile records(path);
+            records.load_Record();
+            return check(records.sov_record(newBest));
+        },
+        true);
 }
 
 /// Exit codes of the children below, so that a failure says which check it was.
@@ -175,24 +189,18 @@ void TestRecordsFileEdges::linksToAnythingButRecordsAreKeptAside()
     giveTheFolderToTheChild();
 
     const QString path = recordsPath();
-    const int code = runInChild(
-        [&] {
-            RecordsFile records(path);
-            records.load_Record();
-            const SaveOutcome outcome = records.sov_record(newBest);
-            if (!outcome.ok()) {
-                std::fprintf(stderr, "%s\n", qUtf8Printable(saveFailureMessage(outcome)));
-                return int(saveFailed);
-            }
-            if (outcome.keptAside != path + u".illisible" || outcome.keptLinkTarget != target) {
-                return int(notKeptAside);
-            }
-            const QString notice = saveNoticeMessage(outcome);
-            std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
-            return notice.contains(clause) && notice.contains(target) ? int(passed)
-                                                                      : int(wrongNotice);
-        },
-        true);
+    const int code = saveInChild(path, [&](const SaveOutcome &outcome) {
+        if (!outcome.ok()) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(saveFailureMessage(outcome)));
+            return int(saveFailed);
+        }
+        if (outcome.keptAside != path + u".illisible" || outcome.keptLinkTarget != target) {
+            return int(notKeptAside);
+        }
+        const QString notice = saveNoticeMessage(outcome);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
+        return notice.contains(clause) && notice.contains(target) ? int(passed) : int(wrongNotice);
+    });
     QCOMPARE(code, int(passed));
 
     // The link itself is kept, pointing where it pointed; its target is as it was.
@@ -260,20 +268,14 @@ void TestRecordsFileEdges::whatHasTheNameItselfIsRefused()
     const QStringList before = everythingIn(m_dir->path());
 
     const QString path = recordsPath();
-    const int code = runInChild(
-        [&] {
-            RecordsFile records(path);
-            records.load_Record();
-            const SaveOutcome outcome = records.sov_record(newBest);
-            const QString message = saveFailureMessage(outcome);
-            std::fprintf(stderr, "%s\n", qUtf8Printable(message));
-            if (outcome.failure != failure) {
-                return int(wrongFailure);
-            }
-            return message.contains(cause) && message.contains(path) ? int(passed)
-                                                                     : int(wrongMessage);
-        },
-        true);
+    const int code = saveInChild(path, [&](const SaveOutcome &outcome) {
+        const QString message = saveFailureMessage(outcome);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+        if (outcome.failure != failure) {
+            return int(wrongFailure);
+        }
+        return message.contains(cause) && message.contains(path) ? int(passed) : int(wrongMessage);
+    });
     QCOMPARE(code, int(passed));
     QCOMPARE(everythingIn(m_dir->path()), before);
     QVERIFY(!QFileInfo(recordsPath()).isSymLink());
@@ -339,11 +341,7 @@ void TestRecordsFileEdges::copyKeptAsideNamesItsOwnFailure()
     QVERIFY(writeFileContent(recordsPath(), damaged));
     RecordsFile records(recordsPath());
     records.load_Record();
-    FileCalls calls = FileCalls::system();
-    calls.link = [](const char *, const char *) {
-        errno = EPERM;
-        return -1;
-    };
+    FileCalls calls = withoutHardLinks();
     const FileCalls system = FileCalls::system();
     int copiesSynced = 0;
     calls.fdatasync = [&](int fd) {
