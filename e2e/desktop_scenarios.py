@@ -10,7 +10,8 @@ import time
 
 from .desktop import wait_until
 from .program import TITLE
-from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, expect_centred,
+from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, centre_of,
+                        expect_centred,
                         open_about, open_help, open_records, open_statistics, start_test_by_key,
                         started_program, visible_point_of)
 
@@ -186,7 +187,16 @@ def scenario_message_box(ctx):
     start_test_by_key(ctx, program, "a")
     display.key("b")
     box = program.wait_other_window(3, TITLE)
-    time.sleep(0.3)  # the frame is known a moment after the window maps
+
+    # Placed again once the window manager states its frame, which on a busy machine comes
+    # a while after the box maps.
+    def centred():
+        (bx, by), (mx, my) = (centre_of(display.frame_rect(w)) for w in (box, main))
+        return abs(bx - mx) <= 1 and abs(by - my) <= 1
+    try:
+        wait_until(centred, 3, 0.05, "the message box centred")
+    except TimeoutError:
+        pass
     expect_centred(ctx, "the message box", display.frame_rect(box), display.frame_rect(main),
                    "the main window")
 
