@@ -246,14 +246,33 @@ def scenario_accessibility(ctx):
         elif title == HELP_TITLE:
             ctx.expect(any(text.startswith("Aide read only text") for text in said),
                        f"the help as read: {said!r}")
+            ctx.expect(not any("Delais" in text for text in said),
+                       f"the records' headings read in help mode: {said!r}")
+            # Line by line with the arrow keys: Orca reads each line the caret reaches (the
+            # fourth line after three Downs, the fifth after one more).
+            for downs, line in ((3, "Fonctionnement"), (1, "Appuyez sur une touche")):
+                moved = time.monotonic()
+                for _ in range(downs):
+                    ctx.display.key("Down")
+                    time.sleep(0.3)
+                heard = reader.wait_said(lambda text, line=line: line in text, 5, since=moved,
+                                         what=f"Orca to read the line {line!r}")
+                ctx.note(f"help, Down: Orca said {heard.text!r}")
+            ctx.expect(not any("Delais" in u.text for u in reader.program_said(mark)),
+                       "the records' headings read in help mode")
         elif title == ABOUT_TITLE:
             ctx.expect(focus and focus["name"] == "OK", f"focus in About: {focus!r}")
             reached = []
+            roles = []
             for _ in range(3):
                 ctx.display.key("Tab")
                 time.sleep(0.3)
-                reached.append(reader.focus()["name"])
-            ctx.note(f"About, Tab reaches {reached!r}")
+                focus = reader.focus()
+                reached.append(focus["name"])
+                roles.append(focus["role"])
+            ctx.note(f"About, Tab reaches {reached!r} as {roles!r}")
+            # What they do is said: the version shows the history, the address writes a mail.
+            ctx.expect(roles[:2] == ["push button", "link"], f"About's roles {roles!r}")
             ctx.expect(reached[:2] == ["Ubrin Test V1.08", "support"] or
                        (len(reached) == 3 and reached[2] == "OK" and "@" in reached[1]),
                        f"About's Tab order {reached!r}")

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What depends on the window manager, for the desktops of e2e/desktops.py as for openbox: the
-window back at the beep after the user worked elsewhere, and secondary windows centred."""
+window back at the beep after the user worked elsewhere (in another program, on another
+desktop), message boxes and secondary windows centred and never left minimised."""
 
 import os
 import shutil
@@ -9,7 +10,8 @@ import time
 
 from .desktop import wait_until
 from .program import TITLE
-from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, expect_centred,
+from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, centre_of,
+                        expect_centred,
                         open_about, open_help, open_records, open_statistics, start_test_by_key,
                         started_program, visible_point_of)
 
@@ -61,24 +63,66 @@ def other_client(ctx):
     return wait_until(shown, 10, 0.05, "the other program's window")
 
 
+def desktop_of(ctx, window=None):
+    """The desktop the user is on, or the one window is on (0xFFFFFFFF: on every desktop)."""
+    args = ["get_desktop"] if window is None else ["get_desktop_for_window", str(window)]
+    out = subprocess.run(["xdotool", *args], env=ctx.desktop.env, capture_output=True,
+                         text=True, timeout=10).stdout.strip()
+    return int(out) if out.lstrip("-").isdigit() else None
+
+
+def to_desktop(ctx, number):
+    """The user goes to another desktop, as with a pager or Ctrl+F2."""
+    subprocess.run(["xdotool", "set_desktop", str(number)], env=ctx.desktop.env, check=True,
+                   capture_output=True, timeout=10)
+    wait_until(lambda: desktop_of(ctx) == number, 5, 0.02, f"desktop {number + 1}")
+
+
 def scenario_restore_at_beep(ctx):
     """Minimised during the wait, the user working in another program meanwhile (activated as a
     pager does, a key typed there and its user time set as a toolkit does): at the beep
     the window comes back with the keyboard, and the next key is timed."""
+    restore_at_beep(ctx, elsewhere=False)
+
+
+def scenario_restore_on_another_desktop(ctx):
+    """As restore-at-beep, but the user went to a second desktop and works there: at the beep
+    the window comes to that desktop with the keyboard."""
+    restore_at_beep(ctx, elsewhere=True)
+
+
+def restore_at_beep(ctx, elsewhere):
     ear = ctx.listen()
     program = started_program(ctx)
     display = ctx.display
     main = program.main_window
-    other = other_client(ctx)
+    if elsewhere:
+        subprocess.run(["xdotool", "set_num_desktops", "2"], env=ctx.desktop.env,
+                       capture_output=True, timeout=10)
+        def desktops():
+            out = subprocess.run(["xdotool", "get_num_desktops"], env=ctx.desktop.env,
+                                 capture_output=True, text=True, timeout=10).stdout.strip()
+            return int(out) if out.isdigit() else 0
+        try:
+            wait_until(lambda: desktops() >= 2, 5, 0.05, "a second desktop")
+        except TimeoutError:
+            raise AssertionError("the window manager keeps a single desktop") from None
     program.activate()
     pressed, _ = start_test_by_key(ctx, program, "a")
     display.minimise(main)
     wait_until(lambda: "_NET_WM_STATE_HIDDEN" in display.net_wm_state(main), 3, 0.02,
                "the main window minimised")
+    if elsewhere:
+        to_desktop(ctx, 1)
+    # The other program opens where the user is.
+    other = other_client(ctx)
     display.activate(other)
     press(ctx, other, "x")
     typed_in(ctx, other)
     worked = time.monotonic()
+    if elsewhere:
+        ctx.note(f"the user works on desktop {desktop_of(ctx) + 1}, the program's window is on "
+                 f"desktop {desktop_of(ctx, main)}")
 
     onset = ear.wait_beep(pressed, LONGEST_WAIT)
     assert onset is not None, "no beep reached the sound server"
@@ -92,7 +136,12 @@ def scenario_restore_at_beep(ctx):
     except TimeoutError:
         raise AssertionError(f"at the beep the main window stayed away: state "
                              f"{display.net_wm_state(main)}, active {display.active_window()}, "
-                             f"main {main}") from None
+                             f"main {main}, on desktop {desktop_of(ctx, main)} while the user "
+                             f"is on {desktop_of(ctx)}") from None
+    if elsewhere:
+        ctx.expect(desktop_of(ctx) == 1 and desktop_of(ctx, main) in (1, 0xFFFFFFFF),
+                   f"the user on desktop {desktop_of(ctx)}, the window on "
+                   f"{desktop_of(ctx, main)}")
     took = time.monotonic() - onset
     ctx.note(f"the main window was back with the keyboard {took * 1000:.0f} ms after the beep")
     ctx.expect(took <= BACK_WITHIN, f"back only {took * 1000:.0f} ms after the beep")
@@ -138,18 +187,32 @@ def scenario_message_box(ctx):
     start_test_by_key(ctx, program, "a")
     display.key("b")
     box = program.wait_other_window(3, TITLE)
-    display.minimise(box)
+
+    # Placed again once the window manager states its frame, which on a busy machine comes
+    # a while after the box maps.
+    def centred():
+        (bx, by), (mx, my) = (centre_of(display.frame_rect(w)) for w in (box, main))
+        return abs(bx - mx) <= 1 and abs(by - my) <= 1
+    try:
+        wait_until(centred, 3, 0.05, "the message box centred")
+    except TimeoutError:
+        pass
+    expect_centred(ctx, "the message box", display.frame_rect(box), display.frame_rect(main),
+                   "the main window")
 
     def both_back():
         return (display.viewable(box) and display.viewable(main) and
                 "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(box) and
                 "_NET_WM_STATE_HIDDEN" not in display.net_wm_state(main))
-    time.sleep(0.3)
-    try:
-        wait_until(both_back, 3, 0.02, "the message box and the main window back")
-    except TimeoutError:
-        raise AssertionError(f"after a minimise: box {display.net_wm_state(box)}, main "
-                             f"{display.net_wm_state(main)}") from None
+    # The box minimised, then its owner: either way both come back.
+    for minimised, name in ((box, "the box"), (main, "the main window")):
+        display.minimise(minimised)
+        time.sleep(0.3)
+        try:
+            wait_until(both_back, 3, 0.02, "the message box and the main window back")
+        except TimeoutError:
+            raise AssertionError(f"after a minimise of {name}: box {display.net_wm_state(box)}, "
+                                 f"main {display.net_wm_state(main)}") from None
 
     point = visible_point_of(ctx, main, box)
     assert point is not None, "the message box covers the main window: no click on it"
@@ -184,5 +247,6 @@ def scenario_message_box(ctx):
 SCENARIOS = {
     "message-box": scenario_message_box,
     "restore-at-beep": scenario_restore_at_beep,
+    "restore-on-another-desktop": scenario_restore_on_another_desktop,
     "centring": scenario_centring,
 }

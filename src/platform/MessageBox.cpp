@@ -2,6 +2,7 @@
 #include "MessageBox.h"
 
 #include "MinimiseRefusal.h"
+#include "Placement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,10 +10,29 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QShowEvent>
 
 namespace ubrin {
 
 namespace {
+/// Centred on its owner's frame like every other secondary window, once its size is known:
+/// the toolkit would centre it by its client area, the height of a title bar too high.
+class CentredMessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The box takes its size here; it is not on the screen yet.
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous()) {
+            centreOnOwner(*this, parentWidget() != nullptr ? parentWidget()->window() : nullptr);
+        }
+    }
+};
+
 std::function<void(const QString &)> &testHandler()
 {
     static std::function<void(const QString &)> handler;
@@ -36,8 +56,8 @@ void MsgBox(const QString &text, QWidget *parent)
         testHandler()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(applicationTitle), text,
-                    QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    CentredMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(applicationTitle), text,
+                          QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -45,6 +45,43 @@ protected:
     }
 };
 
+/// Watches an owner for the window it belongs to.
+class OwnerMinimiseWatch final : public QObject
+{
+public:
+    OwnerMinimiseWatch(QWidget &window, QWidget &owner)
+        : QObject(&window), m_window(&window), m_owner(&owner)
+    {
+        owner.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_owner && event->type() == QEvent::WindowStateChange &&
+            m_owner->isMinimized() && m_window && m_window->isVisible()) {
+            // After the state change has been handled, as for the window itself.
+            QTimer::singleShot(0, this, [this] {
+                if (m_owner.isNull() || m_window.isNull() || !m_window->isVisible() ||
+                    !m_owner->isMinimized()) {
+                    return;
+                }
+                m_owner->showNormal();
+                if (m_window->isMinimized()) {
+                    m_window->showNormal();
+                }
+                m_window->raise();
+                activateAtServerTime(*m_window);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
+};
+
 } // namespace
 
 void undoMinimise(QWidget &window)
@@ -69,6 +106,15 @@ void undoMinimise(QWidget &window)
 void refuseMinimise(QWidget &window)
 {
     new MinimiseWatch(window);
+    if (QWidget *owner =
+            window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr) {
+        refuseOwnerMinimise(window, *owner);
+    }
+}
+
+void refuseOwnerMinimise(QWidget &window, QWidget &owner)
+{
+    new OwnerMinimiseWatch(window, owner);
 }
 
 } // namespace ubrin

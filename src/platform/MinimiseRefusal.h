@@ -11,7 +11,14 @@ namespace ubrin {
 /// window back, its owner first, and gives it the keyboard; call it when window's state changes.
 void undoMinimise(QWidget &window);
 
-/// Calls undoMinimise whenever window is minimised, for windows whose class is not ours.
+/// Calls undoMinimise whenever window is minimised, for windows whose class is not ours; and
+/// refuses its owner's minimise as refuseOwnerMinimise does.
 void refuseMinimise(QWidget &window);
+
+/// While window is shown, a minimise of owner is undone too: some window managers (KDE's)
+/// minimise a disabled owner alone, leaving its box or secondary window up over nothing, and
+/// the owner in the task bar once the box is gone. Both come back, window over owner with the
+/// keyboard. Lasts as long as window.
+void refuseOwnerMinimise(QWidget &window, QWidget &owner);
 
 } // namespace ubrin

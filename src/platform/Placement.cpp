@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Placement.h"
 
+#include "X11Atoms.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -58,14 +60,7 @@ std::optional<QMargins> statedFrame(const QWidget &window)
     if (connection == nullptr || window.windowHandle() == nullptr) {
         return std::nullopt;
     }
-    static const xcb_atom_t extents = [connection] {
-        static constexpr char name[] = "_NET_FRAME_EXTENTS";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }();
+    static const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
     if (extents == XCB_ATOM_NONE) {
         return std::nullopt;
     }

@@ -231,9 +231,10 @@ void release()
     }
     std::vector<HeldEvent> events;
     events.swap(h.events);
-    // The windows' activations first, as the bridge would have told them, then the rest.
+    // The windows' activations first, as the bridge would have told them, then the rest. The
+    // toolkit hands every widget of a window its activation too; the bridge tells the window's.
     for (const HeldActivation &held : activations) {
-        if (held.window && held.window->isVisible()) {
+        if (held.window && held.window->isWindow() && held.window->isVisible()) {
             QAccessible::State changed;
             changed.active = true;
             QAccessibleStateChangeEvent event(held.window.data(), changed);
@@ -248,6 +249,15 @@ void release()
 bool holding()
 {
     return hold().active;
+}
+
+std::optional<Clock::time_point> endsAt()
+{
+    const Hold &h = hold();
+    if (!h.active || !h.timer || !h.timer->isActive()) {
+        return std::nullopt;
+    }
+    return Clock::now() + h.timer->remainingTimeAsDuration();
 }
 
 } // namespace ubrin::SpeechHold

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace ubrin {
 
@@ -20,6 +21,8 @@ void holdUntil(Clock::time_point until);
 void release();
 /// Whether news is being held.
 bool holding();
+/// When the running hold lets its news go, as its timer stands; nothing when none runs.
+std::optional<Clock::time_point> endsAt();
 
 } // namespace SpeechHold
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowActivation.h"
 
+#include "X11Atoms.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
@@ -45,39 +47,74 @@ xcb_window_t rootOf(xcb_connection_t *connection)
 
 xcb_atom_t activeWindowAtom(xcb_connection_t *connection)
 {
-    static const xcb_atom_t atom = [connection] {
-        static constexpr char name[] = "_NET_ACTIVE_WINDOW";
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(connection, 0, sizeof name - 1, name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    }();
+    static const xcb_atom_t atom = atomNamed(connection, "_NET_ACTIVE_WINDOW");
     return atom;
 }
 
-void sendActivation(xcb_connection_t *connection, xcb_window_t window, xcb_timestamp_t time)
+/// A CARDINAL property of window, or nothing when it is not set.
+std::optional<std::uint32_t> cardinalOf(xcb_connection_t *connection, xcb_window_t window,
+                                        xcb_atom_t property)
 {
-    const xcb_atom_t atom = activeWindowAtom(connection);
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::optional<std::uint32_t> value;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        value = *static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+
+void sendToRoot(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type,
+                std::array<std::uint32_t, 3> data)
+{
     const xcb_window_t root = rootOf(connection);
-    if (atom == XCB_ATOM_NONE || root == XCB_NONE) {
+    if (type == XCB_ATOM_NONE || root == XCB_NONE) {
         return;
     }
-    QWindow *focus = QGuiApplication::focusWindow();
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom;
-    event.data.data32[0] = fromApplication;
-    event.data.data32[1] = time;
-    event.data.data32[2] = focus != nullptr ? static_cast<std::uint32_t>(focus->winId()) : 0U;
+    event.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        event.data.data32[i] = data[i];
+    }
     std::array<char, sizeof event> bytes{};
     std::memcpy(bytes.data(), &event, sizeof event);
     xcb_send_event(connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    bytes.data());
+}
+
+/// Brings window to the desktop the user is on, when it is on another: KDE un-minimises a
+/// window on its own desktop and leaves the user where they are, the window out of sight and
+/// without the keyboard. GNOME would switch desktops; this saves it that. A window on every
+/// desktop stays so.
+void bringToCurrentDesktop(xcb_connection_t *connection, xcb_window_t window)
+{
+    static const xcb_atom_t currentDesktop = atomNamed(connection, "_NET_CURRENT_DESKTOP");
+    static const xcb_atom_t wmDesktop = atomNamed(connection, "_NET_WM_DESKTOP");
+    constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
+    const std::optional<std::uint32_t> current =
+        cardinalOf(connection, rootOf(connection), currentDesktop);
+    const std::optional<std::uint32_t> own = cardinalOf(connection, window, wmDesktop);
+    if (!current || !own || *own == *current || *own == everyDesktop) {
+        return;
+    }
+    sendToRoot(connection, window, wmDesktop, {*current, fromApplication, 0});
+}
+
+void sendActivation(xcb_connection_t *connection, xcb_window_t window, xcb_timestamp_t time)
+{
+    QWindow *focus = QGuiApplication::focusWindow();
+    sendToRoot(connection, window, activeWindowAtom(connection),
+               {fromApplication, time,
+                focus != nullptr ? static_cast<std::uint32_t>(focus->winId()) : 0U});
     xcb_flush(connection);
 }
 
@@ -133,10 +170,16 @@ public:
                 if (pending.window.isNull()) {
                     return;
                 }
+                xcb_connection_t *connection = x11Connection();
+                // The tone is under way by now: a round trip here costs the user nothing, as
+                // the press is timed by the server's stamp.
+                if (connection != nullptr && pending.restore) {
+                    bringToCurrentDesktop(connection, pending.id);
+                }
                 if (pending.restore && pending.window->isMinimized()) {
                     pending.window->showNormal();
                 }
-                if (xcb_connection_t *connection = x11Connection()) {
+                if (connection != nullptr) {
                     sendActivation(connection, pending.id, time);
                 }
             });
@@ -169,6 +212,11 @@ private:
         std::optional<Pending> pending = take(id);
         if (!pending || pending->window.isNull()) {
             return;
+        }
+        if (xcb_connection_t *connection = x11Connection();
+            connection != nullptr && pending->restore) {
+            bringToCurrentDesktop(connection, pending->id);
+            xcb_flush(connection);
         }
         if (pending->restore && pending->window->isMinimized()) {
             pending->window->showNormal();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowHints.h"
 
+#include "X11Atoms.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -23,16 +25,6 @@ constexpr std::uint32_t functionClose = 1U << 5;
 constexpr std::uint32_t decorationBorder = 1U << 1;
 constexpr std::uint32_t decorationTitle = 1U << 3;
 constexpr std::uint32_t decorationMenu = 1U << 4;
-
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
 
 } // namespace
 

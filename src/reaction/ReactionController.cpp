@@ -86,10 +86,15 @@ void ReactionController::OnOff(std::optional<TimePoint> pressedAt)
     m_view.setTimeFontSize(14);
     m_view.setTimeCaption(QStringLiteral("0.000"));
     if (m_etatChrono == 0) {
-        // Said before the wait, which may last hours. The wait still runs: the output is looked
-        // for again at the warm-up, and the sound may be back by then.
+        // Without a tone there is nothing to react to: this attempt ends here, before any wait.
+        // Were the wait to run on behind the message, the user's next press (a new try, to them)
+        // would land before a beep and be judged a false start. The next press asks again, so a
+        // server that came back gives a timed test.
         if (const std::optional<ToneFailure> why = m_tone.missing()) {
+            m_observer.toneFailed(true);
             tellNoSound(*why);
+            restart();
+            return;
         }
         if (m_view.isReduceItemEnabled() && m_view.isReduceItemChecked()) {
             m_view.minimizeWindow();

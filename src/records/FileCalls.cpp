@@ -18,6 +18,7 @@ FileCalls FileCalls::system()
         .close = [](int fd) { return ::close(fd); },
         .rename = [](const char *from, const char *to) { return std::rename(from, to); },
         .link = [](const char *existing, const char *newName) { return ::link(existing, newName); },
+        .unlink = [](const char *path) { return ::unlink(path); },
     };
 }
 

@@ -16,7 +16,7 @@ struct FileCalls
     /// open(2) with a creation mode.
     std::function<int(const char *path, int flags, mode_t mode)> open;
     std::function<ssize_t(int fd, const void *data, size_t size)> write;
-    /// Brings the new file's bytes to the disk.
+    /// Brings a new file's bytes to the disk: the records, or the copy of a file kept aside.
     std::function<int(int fd)> fdatasync;
     /// Brings the folder's entries to the disk, once the new file has its name.
     std::function<int(int fd)> fsyncFolder;
@@ -24,6 +24,8 @@ struct FileCalls
     std::function<int(const char *from, const char *to)> rename;
     /// link(2): a second name for a file, or for a symbolic link itself.
     std::function<int(const char *existing, const char *newName)> link;
+    /// unlink(2): a new file given up, a leftover of a killed save removed.
+    std::function<int(const char *path)> unlink;
 
     /// The real calls.
     static FileCalls system();

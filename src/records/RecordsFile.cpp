@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordsFile.h"
 
+#include "LeftoverSaves.h"
 #include "Scrambler.h"
 
 namespace ubrin {
@@ -46,6 +47,8 @@ RecordsFile::RecordsFile(QString filePath, ShownTextsSink sink)
 
 RecordsFile::LoadResult RecordsFile::load_Record()
 {
+    // A save killed between its new file's creation and the rename left that file behind.
+    removeLeftoverSaves(m_filePath, m_calls);
     const RecordsFileHead head = readRecordsFileHead(m_filePath);
     m_lastHead = head;
     const LoadResult result =

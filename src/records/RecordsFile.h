@@ -77,7 +77,7 @@ public:
     explicit RecordsFile(QString filePath, ShownTextsSink sink = {});
 
     /// Reads the file into the table, or stores the default entries when there is none, then
-    /// makes the shown texts.
+    /// makes the shown texts. First removes what killed saves left beside it.
     LoadResult load_Record();
 
     /// Inserts entry with tri, writes the table and reads it back. A file that changed since the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordsFileDisk.h"
 
+#include "LeftoverSaves.h"
 #include "RecordsFile.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ QString frenchError(int error)
     case ENAMETOOLONG:
         return QStringLiteral("nom de fichier trop long");
     case ELOOP:
-        return QStringLiteral("trop de liens symboliques");
+        return QStringLiteral("les liens symboliques forment une boucle");
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("fichier occupé");
@@ -79,12 +80,41 @@ std::optional<struct stat> statOf(const QString &path)
     return st;
 }
 
-/// Whether head reads as a records file that a save of ours wrote, scrambled.
-bool holdsRecords(const RecordsFileHead &head)
+/// What a file that was read is, as a save sees it.
+RecordsForm formOf(const RecordsFileHead &head)
 {
     RecordTable scratch;
-    return head.state == RecordsFileHead::State::Read &&
-           readRecordsFileBytes(head.bytes, head.whole, scratch).form == RecordsForm::Scrambled;
+    return readRecordsFileBytes(head.bytes, head.whole, scratch).form;
+}
+
+/// What a file that is not a regular one is, for the user.
+SaveOutcome::Kept kindOf(mode_t fileType)
+{
+    switch (fileType) {
+    case S_IFDIR:
+        return SaveOutcome::Kept::Folder;
+    case S_IFIFO:
+        return SaveOutcome::Kept::Pipe;
+    case S_IFSOCK:
+        return SaveOutcome::Kept::Socket;
+    default:
+        return SaveOutcome::Kept::Device;
+    }
+}
+
+/// "un dossier", "un tube"... for a file of that kind that is not a records file.
+QString kindName(SaveOutcome::Kept kind)
+{
+    switch (kind) {
+    case SaveOutcome::Kept::Folder:
+        return QStringLiteral("un dossier");
+    case SaveOutcome::Kept::Pipe:
+        return QStringLiteral("un tube nommé");
+    case SaveOutcome::Kept::Socket:
+        return QStringLiteral("une prise de communication (socket)");
+    default:
+        return QStringLiteral("un périphérique");
+    }
 }
 
 /// A new file of our own beside target, opened for writing, with the old file's permissions
@@ -93,12 +123,9 @@ int createNewFile(const QString &target, std::optional<mode_t> mode, const FileC
                   QString &newPath)
 {
     const QString folder = folderOf(target);
-    // The process id keeps apart the names of copies forked from one another, whose random
-    // numbers run alike; a killed save's leftover then never stands in a later save's way.
-    const QString base = QFileInfo(target).fileName() + u'.' + QString::number(::getpid()) + u'-';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        newPath = QDir(folder).filePath(
-            base + QString::number(QRandomGenerator::global()->generate(), 36));
+        newPath =
+            QDir(folder).filePath(saveFileName(target, QRandomGenerator::global()->generate()));
         const int fd = calls.open(encoded(newPath).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
@@ -136,8 +163,9 @@ bool writeAll(int fd, QByteArrayView bytes, const FileCalls &calls)
 }
 
 /// A copy of the file at path (or of the link itself) under a new name, for file systems
-/// without hard links; -1 with errno EEXIST when name is taken.
-int copyAside(const QString &path, const QString &name)
+/// without hard links; -1 with errno EEXIST when name is taken, or the error of the call that
+/// failed.
+int copyAside(const QString &path, const QString &name, const FileCalls &calls)
 {
     const QByteArray from = encoded(path);
     const QByteArray to = encoded(name);
@@ -159,37 +187,43 @@ int copyAside(const QString &path, const QString &name)
         return -1;
     }
     const int out =
-        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+        calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         errno = error;
         return -1;
     }
+    // The first call that fails names the cause; the later ones only tidy up.
+    int error = 0;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
-    const FileCalls system = FileCalls::system();
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        if (n < 0) {
+            error = errno;
+        }
         if (n <= 0) {
-            ok = n == 0;
             break;
         }
-        if (!writeAll(out, QByteArrayView(chunk.constData(), n), system)) {
-            ok = false;
+        if (!writeAll(out, QByteArrayView(chunk.constData(), n), calls)) {
+            error = errno != 0 ? errno : ENOSPC;
             break;
         }
     }
-    const int error = errno;
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
+    // The copy stands for the old file once that is replaced: its bytes must be on the disk first.
+    if (error == 0 && calls.fdatasync(out) != 0) {
+        error = errno;
+    }
+    if (calls.close(out) != 0 && error == 0) {
+        error = errno;
+    }
     ::close(in);
-    if (!ok) {
-        ::unlink(to.constData());
-        errno = error != 0 ? error : EIO;
+    if (error != 0) {
+        calls.unlink(to.constData());
+        errno = error;
         return -1;
     }
     return 0;
@@ -213,7 +247,7 @@ QString keepAside(const QString &path, const FileCalls &calls)
         // No hard links here (or not for a file of another owner): copy.
         if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == EXDEV ||
             errno == ENOSYS) {
-            if (copyAside(path, name) == 0) {
+            if (copyAside(path, name, calls) == 0) {
                 return name;
             }
             if (errno == EEXIST) {
@@ -249,11 +283,17 @@ RecordsFileHead readRecordsFileHead(const QString &path)
 {
     RecordsFileHead head;
     const QByteArray name = encoded(path);
+    const auto unreadable = [&head](RecordsFileHead::State state, int error) {
+        head.state = state;
+        head.error = error;
+        head.bytes.clear();
+        return head;
+    };
     struct stat st = {};
     if (::lstat(name.constData(), &st) != 0) {
-        head.state =
-            errno == ENOENT ? RecordsFileHead::State::Missing : RecordsFileHead::State::Unreadable;
-        return head;
+        return unreadable(errno == ENOENT ? RecordsFileHead::State::Missing
+                                          : RecordsFileHead::State::Unreadable,
+                          errno);
     }
     if (S_ISLNK(st.st_mode)) {
         head.isLink = true;
@@ -261,28 +301,46 @@ RecordsFileHead readRecordsFileHead(const QString &path)
         const ssize_t size = ::readlink(name.constData(), raw.data(), size_t(raw.size()));
         head.linkTarget = size >= 0 ? QFile::decodeName(raw.left(size)) : QString();
         if (::stat(name.constData(), &st) != 0) {
-            head.state = errno == ENOENT || errno == ENOTDIR || errno == ELOOP
-                             ? RecordsFileHead::State::DanglingLink
-                             : RecordsFileHead::State::Unreadable;
-            return head;
+            const int error = errno;
+            if (error == ELOOP) {
+                return unreadable(RecordsFileHead::State::LinkLoop, error);
+            }
+            return unreadable(error == ENOENT || error == ENOTDIR
+                                  ? RecordsFileHead::State::DanglingLink
+                                  : RecordsFileHead::State::Unreadable,
+                              error);
         }
     }
     // A directory, a pipe or a device is not a records file, and a pipe would block the open.
     if (!S_ISREG(st.st_mode)) {
         head.state = RecordsFileHead::State::NotAFile;
+        head.fileType = st.st_mode & S_IFMT;
         return head;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        head.state = RecordsFileHead::State::Unreadable;
-        return head;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return unreadable(RecordsFileHead::State::Unreadable, errno);
     }
-    head.bytes = file.read(maxRecordsFileRead + 1);
-    if (file.error() != QFileDevice::NoError) {
-        head.bytes.clear();
-        head.state = RecordsFileHead::State::Unreadable;
-        return head;
+    // One byte more than is ever taken says whether the file is longer.
+    head.bytes.resize(maxRecordsFileRead + 1);
+    qsizetype done = 0;
+    while (done < head.bytes.size()) {
+        const ssize_t n = ::read(fd, head.bytes.data() + done, size_t(head.bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return unreadable(RecordsFileHead::State::Unreadable, error);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
     }
+    ::close(fd);
+    head.bytes.truncate(done);
     head.whole = head.bytes.size() <= maxRecordsFileRead;
     head.bytes.truncate(maxRecordsFileRead);
     head.state = RecordsFileHead::State::Read;
@@ -300,7 +358,10 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
         return outcome;
     };
 
-    // What is there now decides where the new file goes and whether the old one is kept.
+    // What is there now decides where the new file goes and whether the old one is kept. A link
+    // to anything but a records file is kept aside and replaced, so that it never stands in the
+    // way of every later save; only the name itself being a folder, a pipe or a device, or a file
+    // that cannot be read, is refused, as nothing says what a save would destroy there.
     const RecordsFileHead head = readRecordsFileHead(path);
     QString target = outcome.filePath;
     bool keep = false;
@@ -309,12 +370,27 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
         break;
     case RecordsFileHead::State::DanglingLink:
         return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
+    case RecordsFileHead::State::LinkLoop:
+        keep = true;
+        outcome.keptBecause = SaveOutcome::Kept::LinkLoop;
+        break;
     case RecordsFileHead::State::NotAFile:
-        return fail(SaveOutcome::Failure::NotAFile, {});
+        if (!head.isLink) {
+            return fail(SaveOutcome::Failure::NotAFile, kindName(kindOf(head.fileType)));
+        }
+        keep = true;
+        outcome.keptBecause = kindOf(head.fileType);
+        break;
     case RecordsFileHead::State::Unreadable:
-        return fail(SaveOutcome::Failure::Unreadable, {});
+        if (!head.isLink) {
+            return fail(SaveOutcome::Failure::Unreadable, frenchError(head.error));
+        }
+        keep = true;
+        outcome.keptBecause = SaveOutcome::Kept::Unreadable;
+        outcome.keptCause = frenchError(head.error);
+        break;
     case RecordsFileHead::State::Read:
-        if (holdsRecords(head)) {
+        if (const RecordsForm form = formOf(head); form == RecordsForm::Scrambled) {
             // A link to a records file kept elsewhere: that file is the one replaced.
             if (head.isLink) {
                 target = QFileInfo(path).canonicalFilePath();
@@ -328,6 +404,8 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
             // A link to anything else is replaced itself, its target left alone. An empty
             // file holds nothing to keep.
             keep = head.isLink || !head.bytes.isEmpty();
+            outcome.keptBecause = form == RecordsForm::Plain ? SaveOutcome::Kept::PlainCopy
+                                                             : SaveOutcome::Kept::Damaged;
         }
         break;
     }
@@ -356,7 +434,7 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
         if (open) {
             calls.close(fd);
         }
-        ::unlink(newName.constData());
+        calls.unlink(newName.constData());
         return fail(failure, frenchError(error));
     };
     if (old && !oldIsWritable) {
@@ -386,7 +464,7 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
         const int error = errno;
         // The old file is still in its place: the name given to it a moment ago goes again.
         if (!outcome.keptAside.isEmpty()) {
-            ::unlink(encoded(outcome.keptAside).constData());
+            calls.unlink(encoded(outcome.keptAside).constData());
             outcome.keptAside.clear();
             outcome.keptLinkTarget.clear();
         }
@@ -424,8 +502,7 @@ QString saveFailureMessage(const SaveOutcome &outcome)
                                 "remplacé");
         break;
     case SaveOutcome::Failure::NotAFile:
-        reason = QStringLiteral("un dossier, un tube ou un périphérique porte ce nom, ce n'est "
-                                "pas un fichier");
+        reason = outcome.detail + u" porte ce nom, ce n'est pas un fichier";
         break;
     case SaveOutcome::Failure::DanglingLink:
         reason = u"c'est un lien vers « " + outcome.detail +
@@ -437,7 +514,8 @@ QString saveFailureMessage(const SaveOutcome &outcome)
                                 "aucune copie n'a pu en être gardée, il n'est donc pas remplacé");
         break;
     }
-    const bool detailSaid = outcome.failure == SaveOutcome::Failure::DanglingLink;
+    const bool detailSaid = outcome.failure == SaveOutcome::Failure::DanglingLink ||
+                            outcome.failure == SaveOutcome::Failure::NotAFile;
     const QString detail =
         detailSaid || outcome.detail.isEmpty() ? QString() : u" (" + outcome.detail + u')';
     return u"Le record n'a pas pu être enregistré dans le fichier « " + outcome.filePath +
@@ -446,17 +524,45 @@ QString saveFailureMessage(const SaveOutcome &outcome)
            u"abandonner ce record.";
 }
 
+namespace {
+/// What the target of a link kept aside is, as a clause after its name.
+QString keptLinkClause(const SaveOutcome &outcome)
+{
+    switch (outcome.keptBecause) {
+    case SaveOutcome::Kept::Damaged:
+        break;
+    case SaveOutcome::Kept::PlainCopy:
+        return QStringLiteral("qui est une copie en clair (non brouillée) des records");
+    case SaveOutcome::Kept::Folder:
+    case SaveOutcome::Kept::Pipe:
+    case SaveOutcome::Kept::Device:
+    case SaveOutcome::Kept::Socket:
+        return u"qui est " + kindName(outcome.keptBecause) + u", pas un fichier de records";
+    case SaveOutcome::Kept::Unreadable:
+        return u"qui ne peut pas être lu (" + outcome.keptCause + u')';
+    case SaveOutcome::Kept::LinkLoop:
+        return QStringLiteral("qui mène à une boucle de liens symboliques");
+    }
+    return QStringLiteral("qui ne se lit pas comme un fichier de records");
+}
+} // namespace
+
 QString saveNoticeMessage(const SaveOutcome &outcome)
 {
     QStringList parts;
     if (!outcome.keptAside.isEmpty()) {
         if (!outcome.keptLinkTarget.isEmpty()) {
             parts << u"« " + outcome.filePath + u" » était un lien vers « " +
-                         outcome.keptLinkTarget +
-                         u" », qui ne se lit pas comme un fichier de records : ce lien est gardé "
-                         u"sous « " +
-                         outcome.keptAside + u" », et « " + outcome.keptLinkTarget +
-                         u" » n'a pas été modifié.";
+                         outcome.keptLinkTarget + u" », " + keptLinkClause(outcome) +
+                         u" : ce lien est gardé sous « " + outcome.keptAside + u" », et « " +
+                         outcome.keptLinkTarget + u" » n'a pas été modifié.";
+        } else if (outcome.keptBecause == SaveOutcome::Kept::PlainCopy) {
+            parts << u"Le fichier « " + outcome.filePath +
+                         u" » était une copie en clair (non brouillée) des records : elle est "
+                         u"gardée telle quelle dans « " +
+                         outcome.keptAside +
+                         u" », et les records sont de nouveau enregistrés "
+                         u"brouillés.";
         } else {
             parts << u"Le fichier « " + outcome.filePath +
                          u" » ne se lisait pas comme un fichier de records : son contenu est "

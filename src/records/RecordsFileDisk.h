@@ -19,16 +19,22 @@ struct RecordsFileHead
     {
         /// Nothing of that name: a load stores the default entries.
         Missing,
-        /// A directory, a pipe, a device (or a link to one): never read, never replaced.
+        /// A directory, a pipe, a device (or a link to one): never read. Replaced only when the
+        /// name is a link, which is kept aside.
         NotAFile,
-        /// A file that cannot be read (no access, an input error).
+        /// A file that cannot be read (no access, an input error), or a link to one.
         Unreadable,
         /// A symbolic link to nothing (its target is gone, or on a disk not mounted): never
         /// followed to create a file.
         DanglingLink,
+        /// A symbolic link that leads back to itself, or through too many links.
+        LinkLoop,
         Read,
     };
     State state = State::Missing;
+    /// The system's error that made the file unreadable; for NotAFile, the file's type bits.
+    int error = 0;
+    mode_t fileType = 0;
     /// At most maxRecordsFileRead bytes, when state is Read.
     QByteArray bytes;
     /// bytes hold the whole file.
@@ -78,6 +84,24 @@ struct SaveOutcome
     QString keptAside;
     /// What the link kept aside pointed to (left untouched), when the old file was a link.
     QString keptLinkTarget;
+    /// What the old file (or the link's target) was, that it was kept aside.
+    enum class Kept
+    {
+        /// Bytes that do not read as records: damaged, or someone else's file.
+        Damaged,
+        /// A records file left plain, unscrambled.
+        PlainCopy,
+        Folder,
+        Pipe,
+        Device,
+        Socket,
+        /// keptCause says why it cannot be read.
+        Unreadable,
+        /// The link leads back to itself, or through too many links.
+        LinkLoop,
+    };
+    Kept keptBecause = Kept::Damaged;
+    QString keptCause;
     /// The save took place, but the folder's entry could not be brought to the disk: why.
     QString folderNotSynced;
 
@@ -87,10 +111,12 @@ struct SaveOutcome
 /// Replaces the records file at path with bytes in one step: a new file beside the one written,
 /// its bytes synced to the disk, then renamed over it, then the folder synced. On any failure the
 /// old file stays whole and the new one is removed. A link to a records file is followed and its
-/// target replaced; a link to anything else is itself replaced, its target untouched; a link to
-/// nothing is never followed. A file that does not read as a records file written by a save (a
-/// damaged file, a plain copy, someone else's file behind a link) is kept first under
-/// path + ".illisible" (".illisible.1" and on when taken), never overwriting an earlier copy.
+/// target replaced; a link to anything else (a text, a folder, a device, an unreadable file, a
+/// loop of links) is itself kept aside and replaced, its target untouched; a link to nothing is
+/// never followed. A folder, a pipe or a device that has the name itself is refused. A file that
+/// does not read as a records file written by a save (a damaged file, a plain copy, someone else's
+/// file behind a link) is kept first under path + ".illisible" (".illisible.1" and on when taken),
+/// never overwriting an earlier copy.
 SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes,
                                        const FileCalls &calls = FileCalls::system());
 

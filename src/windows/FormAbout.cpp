@@ -5,6 +5,7 @@
 #include "ClickHandler.h"
 #include "DesignFonts.h"
 #include "KeyActivation.h"
+#include "MessageBox.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "SystemColors.h"
@@ -116,7 +117,8 @@ void FormAbout::buildFrame()
     m_label2->setToolTip(revealTip);
     onClick(m_label2, this, [this] { Label2_Click(); });
     // The reveal, from the keyboard too.
-    activateByKeyboard(m_label2, this, [this] { Label2_Click(); });
+    activateByKeyboard(
+        m_label2, this, [this] { Label2_Click(); }, QAccessible::PushButton);
     m_label2->setAccessibleDescription(QStringLiteral("Afficher l'historique des versions"));
 }
 
@@ -144,7 +146,8 @@ void FormAbout::buildTexts()
     m_label3->setCursor(pointingHandCursor());
     fitAddressLabel();
     onClick(m_label3, this, [this] { Label3_Click(); });
-    activateByKeyboard(m_label3, this, [this] { Label3_Click(); });
+    activateByKeyboard(
+        m_label3, this, [this] { Label3_Click(); }, QAccessible::Link);
     m_label3->setAccessibleName(m_address);
     m_label3->setAccessibleDescription(QStringLiteral("Lien : écrire au support"));
 }
@@ -260,10 +263,11 @@ void FormAbout::Command2_Click()
 void FormAbout::Label3_Click()
 {
     const QUrl url = mailtoUrl(m_address);
-    // What the mail program does next is the desktop's business; failing to start one must
-    // not stop this program.
-    if (url.isValid() && m_openUrl) {
-        m_openUrl(url);
+    // What the mail program does next is the desktop's business. When none can start, the user
+    // is told where to write instead, and nothing else changes: no window goes away.
+    if (!url.isValid() || !m_openUrl || !m_openUrl(url)) {
+        MsgBox(noMailProgramMessage(m_address), this);
+        return;
     }
     if (m_mainWindow) {
         m_mainWindow->showMinimized();

@@ -28,7 +28,7 @@ public:
 
     /// mainWindow is disabled while this window is loaded, minimised by the mail link, and the
     /// window it is centred on. openUrl receives the mail link to address.
-    explicit FormAbout(QWidget *mainWindow, UrlOpener openUrl = openWithDesktop,
+    explicit FormAbout(QWidget *mainWindow, UrlOpener openUrl = openMailWithDesktop,
                        const QString &address = supportAddress());
 
     void Form_Load() override;
@@ -44,7 +44,8 @@ public:
     void TimerDefil_Timer();
     /// OK: hides a shown history, or else closes the window.
     void Command2_Click();
-    /// The mail link: opens mailto:address, minimises the main window, closes this window.
+    /// The mail link: opens mailto:address, minimises the main window, closes this window; when
+    /// no mail program starts, says where to write instead and changes nothing else.
     void Label3_Click();
 
     /// The support address of this build, the setting UBRIN_SUPPORT_ADDRESS.

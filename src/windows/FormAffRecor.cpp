@@ -108,10 +108,15 @@ void FormAffRecor::buildCell(LabelArray &array, const char16_t *name, int rank, 
 
 void FormAffRecor::buildTextAide()
 {
-    m_textAide = new QTextEdit(m_record);
+    // Over the records' frame, not inside it: a screen reader would otherwise read the frame's
+    // column headings first, which help mode does not show.
+    m_textAide = new QTextEdit(this);
     m_textAide->setObjectName(QStringLiteral("TextAide"));
-    m_textAide->setGeometry(QRect(QPoint(0, 0), m_record->size()));
+    m_textAide->setGeometry(m_record->geometry());
     m_textAide->setReadOnly(true);
+    // A caret that the arrow keys move, as in any text a screen reader reads line by line (and
+    // reads on from, for "say all"); the text stays read-only.
+    m_textAide->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     // Without a name of its own it would take the frame's, the column headers.
     m_textAide->setAccessibleName(QStringLiteral("Aide"));
     m_textAide->setAcceptRichText(false);
@@ -184,6 +189,8 @@ void FormAffRecor::showRecords()
 {
     // Read when the window opens: the labels are too short for a screen reader to read them.
     setAccessibleDescription(spokenRows());
+    m_textAide->hide();
+    m_record->show();
     if (m_mainWindow) {
         m_mainWindow->setEnabled(false);
     }
@@ -195,6 +202,8 @@ void FormAffRecor::aff_aide()
     show();
     setWindowTitle(helpCaption);
     setAccessibleDescription(QString());
+    // Covered by the help, and out of the screen reader's way.
+    m_record->hide();
     m_textAide->show();
     m_textAide->setFocus();
     if (m_mainWindow) {

@@ -38,6 +38,14 @@ FormWindow::FormWindow(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent,
     ensureAccessibleRole(*this, QAccessible::Dialog);
 }
 
+void FormWindow::setOwner(QWidget *owner)
+{
+    m_owner = owner;
+    if (owner != nullptr) {
+        refuseOwnerMinimise(*this, *owner->window());
+    }
+}
+
 void FormWindow::tellOwner()
 {
     // Set on every show: changing the window's flags (topmost) builds a new native window.

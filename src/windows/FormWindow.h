@@ -35,7 +35,9 @@ Q_SIGNALS:
 
 protected:
     /// Makes owner the window this one belongs to (WM_TRANSIENT_FOR on X11) from its next show.
-    void setOwner(QWidget *owner) { m_owner = owner; }
+    /// The window this one belongs to, for the window manager; its minimise is undone while
+    /// this window is shown.
+    void setOwner(QWidget *owner);
     /// Centres the window on owner (or the screen) when it is first shown, not when it is
     /// loaded: windows are often loaded hidden before the main window has its place.
     void centreOnFirstShow(QWidget *owner)

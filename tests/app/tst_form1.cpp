@@ -283,7 +283,8 @@ private slots:
     void menusDisabledDuringATest()
     {
         FixedRandom random;
-        ProgramParts parts({.random = &random});
+        // A wait runs only where a tone can play.
+        ProgramParts parts({.tone = silentTone, .random = &random});
         Form1 form(parts.forWindow());
         auto *button = child<QPushButton>(form, u"Command1");
         QList<bool> enabledDuringWait;

@@ -3,11 +3,13 @@
 // still reaches the next observer.
 
 #include "Announcer.h"
+#include "SpeechHold.h"
 #include "SpokenOutcomes.h"
 
 #include <QTest>
 
 using namespace ubrin;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -73,6 +75,33 @@ private slots:
         spoken.toneFailed(false);
         QVERIFY(announcer.lastAnnouncement().startsWith(u"Pas de sortie son"));
         QCOMPARE(next.steps, 2);
+    }
+
+    void quietFromTheWaitsEndTillJustAfterTheTone()
+    {
+        QWidget window;
+        Announcer announcer(&window);
+        CountingObserver next;
+        SpokenOutcomes spoken(next, announcer, {});
+        // The hold's timer counts in whole milliseconds, rounded up.
+        const auto near = [](std::optional<SpeechHold::Clock::time_point> ends,
+                             SpeechHold::Clock::time_point expected) {
+            return ends && *ends >= expected - 1ms && *ends <= expected + 2ms;
+        };
+
+        // Until the onset is known, the hold covers any output's start.
+        const auto waitEnded = SpeechHold::Clock::now();
+        SpokenOutcomes::beepComing();
+        QVERIFY(SpeechHold::holding());
+        QVERIFY(*SpeechHold::endsAt() >= waitEnded + 1s - 1ms);
+        // Then it ends 20 ms after the tone: 3000 samples at 22050 Hz from the onset.
+        const TimePoint onset = SteadyClock::now() + 30ms;
+        spoken.toneStarted(onset, onset, onset);
+        QVERIFY(near(SpeechHold::endsAt(), onset + SpokenOutcomes::toneLength + 20ms));
+
+        // No tone: nothing to keep quiet for.
+        spoken.toneFailed(false);
+        QVERIFY(!SpeechHold::holding());
     }
 
     void everyStepReachesTheNextObserver()

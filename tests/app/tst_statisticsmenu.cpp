@@ -66,8 +66,12 @@ private slots:
     void disabledDuringATest()
     {
         FixedRandom random;
-        ProgramParts parts(
-            {.random = &random, .historyPath = m_dir.filePath(QStringLiteral("attempts.csv"))});
+        // A wait runs only where a tone can play.
+        ProgramParts parts({.tone = [](const Clock &clock) -> std::unique_ptr<ToneOutput> {
+                                return std::make_unique<SilentToneOutput>(clock);
+                            },
+                            .random = &random,
+                            .historyPath = m_dir.filePath(QStringLiteral("attempts.csv"))});
         Form1 form(parts.forWindow());
         auto *button = form.findChild<QPushButton *>(QStringLiteral("Command1"));
         auto *statistiques = form.findChild<QAction *>(QStringLiteral("statistiques"));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AttemptLine.h"
 #include "AttemptLog.h"
+#include "ChildProcess.h"
 #include "HistoryExport.h"
 #include "HistoryReader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -43,11 +45,6 @@ AttemptEntry entry(Outcome outcome = Outcome::Reaction, double delayMs = 245.25)
         .waitS = 6.5,
         .sound = QStringLiteral("PulseAudio"),
     };
-}
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
 }
 
 } // namespace
@@ -272,15 +269,31 @@ private slots:
 
     void appendToAFolderThatCannotBeWritten()
     {
-        if (runningAsRoot()) {
-            QSKIP("root writes into read-only folders");
-        }
+        // Root writes into any folder: the append is then made by nobody, in root's folder.
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
         const AttemptLog log(dir.filePath(QStringLiteral("attempts.csv")));
-        const auto failure = log.append(entry());
+        const int code = ubrin::testing::runInChild(
+            [&log] { return log.append(entry()) == QStringLiteral("accès refusé") ? 0 : 1; }, true);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(failure, QStringLiteral("accès refusé"));
+        QCOMPARE(code, 0);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("attempts.csv"))));
+    }
+
+    void aWriteCutShortIsReported()
+    {
+        // The file may grow by 20 bytes only: the line's write is cut, and that is a failure.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        const AttemptLog log(path);
+        QCOMPARE(log.append(entry()), std::nullopt);
+        const long limit = long(QFileInfo(path).size()) + 20;
+        const int code = ubrin::testing::runInChild(
+            [&log] { return log.append(entry()) == QStringLiteral("disque plein") ? 0 : 1; }, false,
+            limit);
+        QCOMPARE(code, 0);
+        QCOMPARE(QFileInfo(path).size(), limit);
     }
 
     void appendToAFullDisk()

@@ -3,7 +3,9 @@
 #include "MailLink.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace ubrin;
@@ -17,6 +19,8 @@ private slots:
     void addressIsOnlyTheMailtoPath();
     void pathWithoutAuthorityIsRefused();
     void desktopHandlerReceivesTheLink();
+    void noMailProgramIsKnownBeforeAnythingStarts_data();
+    void noMailProgramIsKnownBeforeAnythingStarts();
 };
 
 void TestMailLink::addressIsOnlyTheMailtoPath_data()
@@ -68,6 +72,38 @@ void TestMailLink::desktopHandlerReceivesTheLink()
     QVERIFY(openWithDesktop(url));
     QDesktopServices::unsetUrlHandler(u"mailto"_s);
     QCOMPARE(handler.opened, QList<QUrl>{url});
+}
+
+void TestMailLink::noMailProgramIsKnownBeforeAnythingStarts_data()
+{
+    QTest::addColumn<QByteArray>("handler");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a mail program") << QByteArray("thunderbird.desktop") << true;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestMailLink::noMailProgramIsKnownBeforeAnythingStarts()
+{
+    QFETCH(QByteArray, handler);
+    QFETCH(bool, opened);
+    // A stand-in for xdg-mime, first on the path, that knows the one association asked for.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QFile script(bin.filePath(u"xdg-mime"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n[ \"$*\" = \"query default x-scheme-handler/mailto\" ] && echo " +
+                 handler + "\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    MailHandler desktop;
+    QDesktopServices::setUrlHandler(u"mailto"_s, &desktop, "open");
+    const bool started = openMailWithDesktop(mailtoUrl(u"aide@example.org"_s));
+    QDesktopServices::unsetUrlHandler(u"mailto"_s);
+    qputenv("PATH", path);
+    QCOMPARE(started, opened);
+    QCOMPARE(desktop.opened.size(), opened ? 1 : 0);
 }
 
 QTEST_MAIN(TestMailLink)

@@ -18,6 +18,7 @@ class TestMessageBox : public QObject
 private slots:
     void wideEnoughForItsTitle_data();
     void wideEnoughForItsTitle();
+    void minimisedComesBackWithItsOwner_data();
     void minimisedComesBackWithItsOwner();
 };
 
@@ -58,27 +59,39 @@ void TestMessageBox::wideEnoughForItsTitle()
     QVERIFY(width > QFontMetrics(QApplication::font()).horizontalAdvance(title) + 80);
 }
 
+void TestMessageBox::minimisedComesBackWithItsOwner_data()
+{
+    QTest::addColumn<bool>("boxToo");
+    // Window managers that offer minimise on the box hide its owner with it.
+    QTest::newRow("the box, and its owner with it") << true;
+    // KDE minimises the disabled owner alone.
+    QTest::newRow("the owner alone") << false;
+}
+
 void TestMessageBox::minimisedComesBackWithItsOwner()
 {
-    // Window managers that offer minimise on the box hide its owner with it.
+    QFETCH(bool, boxToo);
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    bool boxBack = false;
-    bool ownerBack = false;
+    bool bothBack = false;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         const auto close = qScopeGuard([box] { box->button(QMessageBox::Ok)->click(); });
         owner.showMinimized();
-        box->showMinimized();
-        QTRY_VERIFY(!box->isMinimized() && box->isVisible());
-        boxBack = true;
-        ownerBack = !owner.isMinimized();
+        if (boxToo) {
+            box->showMinimized();
+        }
+        QTRY_VERIFY(!owner.isMinimized() && !box->isMinimized() && box->isVisible());
+        bothBack = true;
     });
     MsgBox(QStringLiteral("     Tricheur !"), &owner);
-    QVERIFY(boxBack);
-    QVERIFY(ownerBack);
+    QVERIFY(bothBack);
+    // Once the box is gone, the owner's minimise is the user's own.
+    owner.showMinimized();
+    QTest::qWait(50);
+    QVERIFY(owner.isMinimized());
 }
 
 QTEST_MAIN(TestMessageBox)

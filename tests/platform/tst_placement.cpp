@@ -51,6 +51,24 @@ private slots:
         centreOnOwner(window, &ownerWindow);
         QCOMPARE(window.pos(), expected);
     }
+
+    void aMinimisedOwnerGivesTheScreensCentre()
+    {
+        // Its geometry is where it was before it went to the task bar; nobody sees it there.
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget ownerWindow(nullptr, Qt::FramelessWindowHint);
+        ownerWindow.setGeometry(QRect(free.topLeft(), QSize(200, 100)));
+        ownerWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ownerWindow));
+        ownerWindow.showMinimized();
+        QVERIFY(ownerWindow.isMinimized());
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.resize(400, 300);
+        centreOnOwner(window, &ownerWindow);
+        const QPoint offCentre = window.geometry().center() - free.center();
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    }
 };
 
 QTEST_MAIN(PlacementTest)

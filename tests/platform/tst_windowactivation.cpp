@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowActivation.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -39,6 +42,7 @@ public:
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                           &ownMask);
         m_activeWindow = atom("_NET_ACTIVE_WINDOW");
+        m_wmDesktop = atom("_NET_WM_DESKTOP");
         xcb_flush(m_connection);
     }
     ~Observer() { xcb_disconnect(m_connection); }
@@ -64,6 +68,30 @@ public:
             }
             keep(event.get());
         }
+    }
+
+    /// Sets a CARDINAL property, as a window manager keeps the desktops; on the root window
+    /// when window is none.
+    void setCardinal(xcb_window_t window, const char *name, std::uint32_t value)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE,
+                            window == XCB_NONE ? m_root : window, atom(name), XCB_ATOM_CARDINAL, 32,
+                            1, &value);
+        xcb_flush(m_connection);
+        serverTime(); // done once the server has answered after it
+    }
+
+    /// The requests to move window to a desktop, and whether each came before the activation.
+    std::vector<std::pair<std::uint32_t, bool>> desktopRequestsOf(xcb_window_t window)
+    {
+        activationOf(window);
+        std::vector<std::pair<std::uint32_t, bool>> requests;
+        for (const auto &[message, beforeActivation] : m_desktopRequests) {
+            if (message.window == window) {
+                requests.emplace_back(message.data.data32[0], beforeActivation);
+            }
+        }
+        return requests;
     }
 
     /// The last activation request for window seen so far.
@@ -97,6 +125,8 @@ private:
         std::memcpy(&message, event, sizeof message);
         if (message.type == m_activeWindow) {
             m_seen = message;
+        } else if (message.type == m_wmDesktop) {
+            m_desktopRequests.emplace_back(message, !m_seen.has_value());
         }
     }
 
@@ -104,7 +134,42 @@ private:
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t m_wmDesktop = XCB_ATOM_NONE;
     std::optional<xcb_client_message_event_t> m_seen;
+    std::vector<std::pair<xcb_client_message_event_t, bool>> m_desktopRequests;
+};
+
+/// The program's window, mapped, then minimised as the user leaves it.
+bool shownThenMinimised(QWidget &window)
+{
+    window.resize(120, 80);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    window.showMinimized();
+    return QTest::qWaitFor([&window] { return window.isMinimized(); });
+}
+
+/// Swallows the server's answer to the program's time probe, as a server or a link that lost it.
+class LostAnswer final : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7FU) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const bool probe =
+            static_cast<const xcb_property_notify_event_t *>(message)->atom == XCB_ATOM_CUT_BUFFER7;
+        swallowed += probe;
+        return probe;
+    }
+    int swallowed = 0;
 };
 
 } // namespace
@@ -116,6 +181,11 @@ class TestWindowActivation : public QObject
 private slots:
     void carriesTheServersTimeOfNow_data();
     void carriesTheServersTimeOfNow();
+    void askedTwiceRestoresIfEitherAsked_data();
+    void askedTwiceRestoresIfEitherAsked();
+    void anAnswerThatNeverComesStillRestores();
+    void comesToTheDesktopTheUserIsOn_data();
+    void comesToTheDesktopTheUserIsOn();
 };
 
 void TestWindowActivation::carriesTheServersTimeOfNow_data()
@@ -157,6 +227,79 @@ void TestWindowActivation::carriesTheServersTimeOfNow()
     if (restore) {
         QVERIFY(!window.isMinimized());
     }
+}
+
+void TestWindowActivation::askedTwiceRestoresIfEitherAsked_data()
+{
+    QTest::addColumn<bool>("restoreFirst");
+    QTest::newRow("restore, then keyboard") << true;
+    QTest::newRow("keyboard, then restore") << false;
+}
+
+void TestWindowActivation::askedTwiceRestoresIfEitherAsked()
+{
+    QFETCH(bool, restoreFirst);
+    Observer observer;
+    QWidget window;
+    QVERIFY(shownThenMinimised(window));
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    // Both before the server's answer: one request, and the window comes back.
+    if (restoreFirst) {
+        restoreAndActivate(window);
+        activateAtServerTime(window);
+    } else {
+        activateAtServerTime(window);
+        restoreAndActivate(window);
+    }
+    QTRY_VERIFY(observer.activationOf(id).has_value());
+    QTRY_VERIFY(!window.isMinimized());
+}
+
+void TestWindowActivation::anAnswerThatNeverComesStillRestores()
+{
+    Observer observer;
+    QWidget window;
+    QVERIFY(shownThenMinimised(window));
+    LostAnswer lost;
+    qApp->installNativeEventFilter(&lost);
+
+    restoreAndActivate(window);
+    QTRY_COMPARE(lost.swallowed, 1);
+    QVERIFY(window.isMinimized());
+    // After a second the program stops waiting and asks the toolkit for the window back.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), 10000);
+    qApp->removeNativeEventFilter(&lost);
+}
+
+void TestWindowActivation::comesToTheDesktopTheUserIsOn_data()
+{
+    QTest::addColumn<std::uint32_t>("windowDesktop");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("left on the first desktop") << std::uint32_t{0} << true;
+    QTest::newRow("on the user's desktop already") << std::uint32_t{1} << false;
+    QTest::newRow("on every desktop") << std::uint32_t{0xFFFFFFFF} << false;
+}
+
+void TestWindowActivation::comesToTheDesktopTheUserIsOn()
+{
+    QFETCH(std::uint32_t, windowDesktop);
+    QFETCH(bool, moved);
+    Observer observer;
+    QWidget window;
+    QVERIFY(shownThenMinimised(window));
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // Where a window manager says the user and the window are: the user went to desktop 2.
+    observer.setCardinal(XCB_NONE, "_NET_CURRENT_DESKTOP", 1);
+    observer.setCardinal(id, "_NET_WM_DESKTOP", windowDesktop);
+
+    restoreAndActivate(window);
+    QTRY_VERIFY(observer.activationOf(id).has_value());
+    using Requests = std::vector<std::pair<std::uint32_t, bool>>;
+    // Asked to come to desktop 2 first, then for the keyboard.
+    const Requests expected = moved ? Requests{{1, true}} : Requests{};
+    QVERIFY(observer.desktopRequestsOf(id) == expected);
+    observer.setCardinal(XCB_NONE, "_NET_CURRENT_DESKTOP", 0);
 }
 
 int main(int argc, char *argv[])

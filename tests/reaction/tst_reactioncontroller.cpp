@@ -18,6 +18,17 @@ namespace {
 const QString tricheur = QStringLiteral("     Tricheur !");
 const QString timeout = QStringLiteral("Temps de reflex superieur à 5 Seconde !");
 
+/// What the controller tells its observer of each attempt.
+struct RecordingObserver final : ReactionObserver
+{
+    int waitsDrawn = 0;
+    std::vector<AttemptEnd::Outcome> ends;
+    std::vector<bool> toneFailures;
+    void waitDrawn(TimePoint, double) override { ++waitsDrawn; }
+    void attemptEnded(const AttemptEnd &end) override { ends.push_back(end.outcome); }
+    void toneFailed(bool toldByMessage) override { toneFailures.push_back(toldByMessage); }
+};
+
 /// A controller wired to fakes, started as the main window starts it.
 struct Bench
 {
@@ -27,7 +38,8 @@ struct Bench
     FakeTone tone{clock};
     FakeRecords records;
     WaitRangeOptions options;
-    ReactionController controller{{view, clock, random, tone, records, options}};
+    RecordingObserver observer;
+    ReactionController controller{{view, clock, random, tone, records, options, observer}};
 
     Bench()
     {
@@ -279,52 +291,55 @@ private slots:
         b.press();
         QCOMPARE(b.tone.playedNames.size(), 2);
         QCOMPARE_EQ(b.view.messages.size(), 1); // told once, not at every test
+        // The first failure is told by the message, the second is left to the observer.
+        QCOMPARE(b.observer.toneFailures, (std::vector<bool>{true, false}));
+        QVERIFY(b.observer.ends.empty());
         QCOMPARE(b.view.timeCaption, QStringLiteral("0.000"));
         QCOMPARE(b.controller.delai(), 0.0);
         QVERIFY(b.records.shownFor.empty());
     }
 
-    void noSoundToldAtTheStartPress()
+    void noSoundAtTheStartEndsThatAttempt()
     {
         Bench b;
         b.tone.missingNow = ToneFailure::NoServer;
-        b.tone.failure = ToneFailure::NoServer;
         TimePoint toldAt;
-        int warmUpsWhenTold = -1;
-        b.view.duringMessage = [&] {
-            toldAt = b.clock.now();
-            warmUpsWhenTold = b.tone.warmUps;
-        };
+        b.view.duringMessage = [&] { toldAt = b.clock.now(); };
         const TimePoint start = b.startWith(0.5);
         QCOMPARE(b.view.messages.size(), 1);
         QVERIFY2(b.view.messages.at(0).contains(QStringLiteral("aucun serveur")),
                  qPrintable(b.view.messages.at(0)));
         QCOMPARE(toldAt, start);
-        QCOMPARE(warmUpsWhenTold, 0);
-        // The wait ran and found no sound either: no second message, nothing timed.
-        QCOMPARE(b.tone.playedNames.size(), 1);
+        // The attempt is over: no wait behind the message, nothing played, back to idle.
+        QCOMPARE(b.observer.waitsDrawn, 0);
+        QCOMPARE(b.tone.warmUps, 0);
+        QVERIFY(b.tone.playedNames.isEmpty());
         QCOMPARE(b.controller.etat_chrono(), 0);
         QCOMPARE(b.controller.bip_donne(), 0);
-        QCOMPARE(b.controller.delai(), 0.0);
         QCOMPARE(b.view.startCaption, QStringLiteral("Start"));
+        QVERIFY(!b.view.hourglass);
+        QVERIFY(b.view.menusEnabled);
+        QVERIFY(b.view.startEnabled);
+        QCOMPARE(b.observer.toneFailures, std::vector<bool>{true});
+        QVERIFY(b.observer.ends.empty());
 
-        // Still missing at the next start: told again, once.
+        // Still missing at the next press: told again, and that attempt ends too.
+        b.clock.advance(300ms);
         b.startWith(0.5);
         QCOMPARE(b.view.messages.size(), 2);
-        QCOMPARE(b.controller.bip_donne(), 0);
-        QVERIFY(b.records.shownFor.empty());
-    }
+        QCOMPARE(b.controller.etat_chrono(), 0);
 
-    void soundBackByTheBeepTimesTheTest()
-    {
-        Bench b;
-        b.tone.missingNow = ToneFailure::NoServer;
+        // The server is back: the next press is a new attempt, played and timed, not a false
+        // start.
+        b.tone.missingNow.reset();
+        b.clock.advance(300ms);
         b.startWith(0.5);
-        QCOMPARE(b.view.messages.size(), 1);
         QCOMPARE(b.controller.bip_donne(), 1);
         b.clock.advance(300ms);
         b.press();
+        QCOMPARE(b.view.messages.size(), 2);
         QCOMPARE(b.controller.delai(), 0.3);
+        QCOMPARE(b.observer.ends, std::vector{AttemptEnd::Outcome::Reaction});
     }
 
     void soundLookedForOnlyAtTheStart()

@@ -632,12 +632,7 @@ void TestRecordsFile::keptAsideAsACopyWithoutHardLinks()
     QVERIFY(!link || makeLink(notes, recordsPath()));
     RecordsFile records(recordsPath());
     records.load_Record();
-    FileCalls calls = FileCalls::system();
-    calls.link = [](const char *, const char *) {
-        errno = EPERM;
-        return -1;
-    };
-    records.setFileCalls(calls);
+    records.setFileCalls(withoutHardLinks());
     QVERIFY(QFile::setPermissions(link ? notes : recordsPath(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QFile::Permissions permissions = QFileInfo(recordsPath()).permissions();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileHelpers.h"
+#include "LeftoverSaves.h"
 #include "RecordsFile.h"
 
 #include <QDir>
@@ -83,6 +84,14 @@ private:
         ::write(report, &saved, 1);
     }
     _exit(0);
+}
+
+/// What is beside the records file in folder.
+QStringList leftoversIn(const QString &folder)
+{
+    return QDir(folder)
+        .entryList(QDir::Files | QDir::Hidden)
+        .filter(QRegularExpression(QStringLiteral("^UbrinDta.+")));
 }
 
 /// Reads what the child reported until it has gone.
@@ -193,18 +202,22 @@ void TestKilledSaves::everyKillLeavesTheOldOrTheNewFile()
         }
 
         // A kill between the new file's naming and its taking the old one's place leaves it
-        // beside the records. It is whole, and only litter: the next kills need a clean folder.
-        const QStringList leftovers =
-            QDir(dir.filePath(QStringLiteral("run")))
-                .entryList(QDir::Files | QDir::Hidden)
-                .filter(QRegularExpression(QStringLiteral("^UbrinDta.+")));
-        leftBehind += int(leftovers.size());
+        // beside the records. The next load removes it: by now, this child's load has removed
+        // what the ones before it left, and only this child's own can be there.
+        const QStringList leftovers = leftoversIn(dir.filePath(QStringLiteral("run")));
         for (const QString &name : leftovers) {
-            QVERIFY(QFile::remove(dir.filePath(u"run/" + name)));
+            QCOMPARE(saveFileWriter(u"UbrinDta"_qs, name), std::optional<pid_t>(child));
         }
+        leftBehind += int(leftovers.size());
     }
+    {
+        RecordsFile nextStart(path);
+        nextStart.load_Record();
+    }
+    QCOMPARE(leftoversIn(dir.filePath(QStringLiteral("run"))), QStringList());
     qInfo("%d kills, %d inside a save: %d saves on disk, %d of them done but not yet reported, "
-          "%d new files left beside the records under a temporary name",
+          "%d new files left beside the records under a temporary name, each removed at the next "
+          "load",
           kills, insideASave, onDisk, newerThanReported, leftBehind);
     // The kills must have fallen inside saves, or the test shows nothing.
     QVERIFY2(insideASave >= kills / 2, "too few kills landed inside a save");

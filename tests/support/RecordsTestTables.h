@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileCalls.h"
 #include "FileHelpers.h"
 #include "RecordTable.h"
 #include "Scrambler.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -113,6 +115,18 @@ inline QStringList describeRanks(const RecordTable &table)
 inline QByteArray plainContentOf(const QString &path)
 {
     return crypt_decrypt(fileContent(path));
+}
+
+/// The real calls on a file system without hard links (or with a file of another owner, where
+/// they are protected): a file kept aside is copied.
+inline FileCalls withoutHardLinks()
+{
+    FileCalls calls = FileCalls::system();
+    calls.link = [](const char *, const char *) {
+        errno = EPERM;
+        return -1;
+    };
+    return calls;
 }
 
 } // namespace ubrin::testing

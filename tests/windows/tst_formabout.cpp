@@ -2,6 +2,7 @@
 #include "FormAbout.h"
 #include "LazyWindow.h"
 #include "MailHandler.h"
+#include "MessageBox.h"
 #include "ProgramIcon.h"
 #include "texts/VersionHistory.h"
 
@@ -403,7 +404,10 @@ void TestFormAbout::mailLinkOnlyHandsOverAMailtoUrl()
     QCOMPARE(about.Label3()->text(), address);
     QCOMPARE(about.Label3()->textFormat(), Qt::PlainText);
 
+    QStringList messages;
+    setMessageBoxHandlerForTesting([&messages](const QString &text) { messages << text; });
     click(about.Label3());
+    setMessageBoxHandlerForTesting(nullptr);
     if (handedOver) {
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].scheme(), u"mailto"_s);
@@ -412,10 +416,20 @@ void TestFormAbout::mailLinkOnlyHandsOverAMailtoUrl()
     } else {
         QVERIFY(f.opened.isEmpty());
     }
-    // Whatever the mail program did: main window minimised and enabled, no About window.
-    QVERIFY(f.main.isMinimized());
-    QVERIFY(f.main.isEnabled());
-    QVERIFY(!f.about.isLoaded());
+    if (handedOver && openerSucceeds) {
+        // Whatever the mail program does next: main window minimised and enabled, no About.
+        QVERIFY(messages.isEmpty());
+        QVERIFY(f.main.isMinimized());
+        QVERIFY(!f.about.isLoaded());
+    } else {
+        // Nothing started: the user is told where to write, and every window stays.
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(u"Aucun programme de messagerie"), qPrintable(messages[0]));
+        QVERIFY2(messages[0].endsWith(u"écrivez à : "_s + address), qPrintable(messages[0]));
+        QVERIFY(!f.main.isMinimized());
+        QVERIFY(f.about.isLoaded());
+    }
+    QVERIFY(f.main.isEnabled() == !f.about.isLoaded());
 }
 
 void TestFormAbout::mailLinkGoesToTheDesktopHandler()

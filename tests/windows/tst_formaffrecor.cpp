@@ -3,6 +3,7 @@
 #include "LazyWindow.h"
 #include "texts/HelpText.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <functional>
 
 using namespace ubrin;
 using namespace Qt::StringLiterals;
@@ -78,6 +81,7 @@ private slots:
     void layoutInPixels();
     void recordsShowTheRowsAsWritten();
     void helpCoversTheTable();
+    void helpIsReadLineByLine();
     void mainWindowDisabledWhileShown_data();
     void mainWindowDisabledWhileShown();
     void helpThenCloseThenRecordsShowsTheTable();
@@ -236,7 +240,8 @@ void TestFormAffRecor::layoutInPixels()
     QCOMPARE(window.size(), QSize(249, 131));
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QCOMPARE(window.record()->geometry(), QRect(8, 8, 233, 113));
-    QCOMPARE(window.TextAide()->geometry(), QRect(0, 0, 233, 113));
+    // Over the frame, in the window.
+    QCOMPARE(window.TextAide()->geometry(), QRect(8, 8, 233, 113));
     for (int rank = 1; rank <= FormAffRecor::rankCount; ++rank) {
         const int top = 24 + 16 * (rank - 1);
         QCOMPARE(window.nom(rank)->geometry(), QRect(8, top, 73, 17));
@@ -312,6 +317,47 @@ void TestFormAffRecor::helpCoversTheTable()
     QTest::keyClick(help->viewport(), Qt::Key_Backspace);
     QTest::keyClick(help->viewport(), Qt::Key_Delete);
     QCOMPARE(help->toPlainText(), helpTextLines().join(u'\n'));
+}
+
+void TestFormAffRecor::helpIsReadLineByLine()
+{
+    Fixture f;
+    f.writeRows(u"h"_s);
+    f.window.get().aff_aide();
+    FormAffRecor &window = f.window.get();
+    QTextEdit *help = window.TextAide();
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(help);
+    QVERIFY(text && text->textInterface());
+    QCOMPARE(text->textInterface()->cursorPosition(), 0);
+
+    // Each Down moves the caret to the next line, where a screen reader reads from it.
+    int line = help->textCursor().blockNumber();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(help, Qt::Key_Down);
+        QCOMPARE(help->textCursor().blockNumber(), ++line);
+        QCOMPARE(text->textInterface()->cursorPosition(), help->textCursor().position());
+    }
+    QTest::keyClick(help, Qt::Key_Up);
+    QCOMPARE(help->textCursor().blockNumber(), line - 1);
+    QTest::keyClick(help, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(help->textCursor().position(), help->document()->characterCount() - 1);
+    QCOMPARE(help->toPlainText(), helpTextLines().join(u'\n'));
+
+    // Nothing of the records is left for a screen reader to meet before the help: the column
+    // headings and the rows are not shown in help mode.
+    QStringList shown;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->state().invisible) {
+            return;
+        }
+        shown << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i) {
+            walk(node->child(i));
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    QVERIFY2(!shown.join(u'|').contains(u"Delais") && !shown.contains(u"hn1"_s),
+             qPrintable(shown.join(u'|')));
 }
 
 void TestFormAffRecor::mainWindowDisabledWhileShown_data()

@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(w.opened.size(), 1);
         QVERIFY(!w.about.isLoaded());
     }
+
+    void aboutsLinksSayWhatTheyDo_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("version, which shows the history")
+            << u"Label2"_qs << QAccessible::PushButton;
+        QTest::newRow("mail link") << u"Label3"_qs << QAccessible::Link;
+    }
+    void aboutsLinksSayWhatTheyDo()
+    {
+        QFETCH(QString, which);
+        QFETCH(QAccessible::Role, role);
+        Windows w;
+        auto &about = static_cast<FormAbout &>(w.open(QStringLiteral("about")));
+        QLabel *label = which == u"Label2" ? about.Label2() : about.Label3();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(iface->role(), role);
+        QCOMPARE(iface->text(QAccessible::Name),
+                 label->accessibleName().isEmpty() ? label->text() : label->accessibleName());
+        QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        // The screen reader's press does what a click does.
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (which == u"Label2") {
+            QVERIFY(about.Text1()->isVisible());
+        } else {
+            QCOMPARE(w.opened.size(), 1);
+            QVERIFY(!w.about.isLoaded());
+        }
+    }
 };
 
 QTEST_MAIN(TestWindowAccess)
