@@ -83,7 +83,7 @@ int printStatistics(const QString &periodWord)
         return 1;
     }
     const history::StatsReport report = history::reportOf(read, {}, *period, history::localToday());
-    std::fputs(history::reportText(report, read, shown, QLocale()).toUtf8().constData(), stdout);
+    std::fputs(history::reportText(report, read, shown, history::statisticsLocale()).toUtf8().constData(), stdout);
     return 0;
 }
 

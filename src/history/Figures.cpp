@@ -53,13 +53,21 @@ double quantile(std::span<const double> sorted, double p)
 
 std::optional<double> Figures::lapsePercent() const
 {
-    return timed() > 0 ? std::optional(100.0 * double(lapses) / double(timed())) : std::nullopt;
+    return validStimuli() > 0 ? std::optional(100.0 * double(lapses()) / double(validStimuli()))
+                              : std::nullopt;
 }
 
 std::optional<double> Figures::falseStartPercent() const
 {
-    return attempts() > 0 ? std::optional(100.0 * double(falseStarts) / double(attempts()))
+    return attempts() > 0 ? std::optional(100.0 * double(falseStarts()) / double(attempts()))
                           : std::nullopt;
+}
+
+std::optional<double> Figures::performanceScore() const
+{
+    return attempts() > 0
+               ? std::optional(100.0 - 100.0 * double(lapsesAndFalseStarts()) / double(attempts()))
+               : std::nullopt;
 }
 
 std::optional<Range> rangeOf(const Attempt &a)
@@ -95,12 +103,12 @@ public:
             } else {
                 m_delays.push_back(a.delayMs);
                 if (a.delayMs >= lapseMs) {
-                    ++m_f.lapses;
+                    ++m_f.slowReactions;
                 }
             }
             break;
         case Outcome::FalseStart:
-            ++m_f.falseStarts;
+            ++m_f.earlyPresses;
             break;
         case Outcome::Timeout:
             ++m_f.timeouts;
@@ -157,19 +165,26 @@ public:
             }
             return total / static_cast<double>(to - from);
         };
+        const auto meanOf = [](auto from, auto to) {
+            double total = 0.0;
+            for (auto it = from; it != to; ++it) {
+                total += *it;
+            }
+            return total / static_cast<double>(to - from);
+        };
         const auto begin = delays.begin();
         const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
         const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
         if (cut - 1 != p10At) {
             std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
         }
-        f.fastestTenth = speedOf(begin, cut);
+        f.fastestTenthMs = meanOf(begin, cut);
         const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
         const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
         if (slowCut - 1 != p90At) {
             std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
         }
-        f.slowestTenth = speedOf(slowCut, delays.end());
+        f.slowestTenthSpeed = speedOf(slowCut, delays.end());
         return f;
     }
 

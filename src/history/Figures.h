@@ -11,10 +11,11 @@
 
 namespace ubrin::history {
 
-/// Reactions faster than this are anticipations: counted apart, left out of the figures.
+/// Reactions faster than this are anticipations: false starts, as vigilance tests count them,
+/// and left out of the times.
 inline constexpr double anticipationMs = 100.0;
 
-/// Reactions this slow or slower are lapses of attention.
+/// Reactions this slow or slower are lapses of attention, as time-outs are.
 inline constexpr double lapseMs = 500.0;
 
 /// The wait ranges the program offers, by mode and longest wait.
@@ -46,19 +47,22 @@ struct Selection
     }
 };
 
-/// The figures of a set of attempts. Times are in milliseconds, over the reactions of
-/// anticipationMs and more; nothing where there is no such reaction (or, for the standard
+/// The figures of a set of attempts, with the outcomes of a psychomotor vigilance test as
+/// Basner & Dinges (2011) define them. Times are in milliseconds, over the timed reactions (those
+/// of anticipationMs and more); nothing where there is no such reaction (or, for the standard
 /// deviation, fewer than two).
 struct Figures
 {
-    /// Every reaction, anticipations included.
+    /// Every press after the beep, anticipations included.
     qsizetype reactions = 0;
-    qsizetype falseStarts = 0;
+    /// Presses before the beep.
+    qsizetype earlyPresses = 0;
+    /// No press within the time allowed after the beep.
     qsizetype timeouts = 0;
     /// Reactions under anticipationMs, included in reactions.
     qsizetype anticipations = 0;
-    /// Reactions of lapseMs and more.
-    qsizetype lapses = 0;
+    /// Timed reactions of lapseMs and more; time-outs are lapses too (lapses()).
+    qsizetype slowReactions = 0;
     std::optional<double> best;
     std::optional<double> median;
     std::optional<double> mean;
@@ -68,18 +72,29 @@ struct Figures
     std::optional<double> p90;
     /// The response speed: the mean of 1000 / time, in reactions per second.
     std::optional<double> speed;
-    /// The mean of 1000 / time over the fastest and the slowest tenth (tenthCount reactions).
-    std::optional<double> fastestTenth;
-    std::optional<double> slowestTenth;
+    /// The mean time of the fastest tenth (tenthCount reactions), in milliseconds.
+    std::optional<double> fastestTenthMs;
+    /// The mean of 1000 / time over the slowest tenth (tenthCount reactions).
+    std::optional<double> slowestTenthSpeed;
     qsizetype tenthCount = 0;
 
-    qsizetype attempts() const { return reactions + falseStarts + timeouts; }
+    qsizetype attempts() const { return reactions + earlyPresses + timeouts; }
     /// The reactions the times are taken over: those of anticipationMs and more.
     qsizetype timed() const { return reactions - anticipations; }
-    /// Lapses among the timed reactions, in percent.
+    /// Presses before the beep and anticipations.
+    qsizetype falseStarts() const { return earlyPresses + anticipations; }
+    /// Timed reactions of lapseMs and more, and time-outs.
+    qsizetype lapses() const { return slowReactions + timeouts; }
+    /// The beeps answered in time or not at all, false starts left out: what lapses count among.
+    qsizetype validStimuli() const { return timed() + timeouts; }
+    qsizetype lapsesAndFalseStarts() const { return lapses() + falseStarts(); }
+    /// Lapses among the valid stimuli, in percent.
     std::optional<double> lapsePercent() const;
     /// False starts among the attempts, in percent.
     std::optional<double> falseStartPercent() const;
+    /// 100 % less the lapses and false starts among the valid stimuli and false starts (which
+    /// are all the attempts), in percent.
+    std::optional<double> performanceScore() const;
 };
 
 /// The p-quantile (0 ≤ p ≤ 1) of values sorted ascending, interpolating between the two

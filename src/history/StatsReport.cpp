@@ -162,67 +162,99 @@ QString truncatedNote()
     return QStringLiteral("Seuls les %1 derniers essais sont lus.").arg(number);
 }
 
+QString countOf(qsizetype n, const QString &one, const QString &many)
+{
+    // French takes the singular for 0 and 1.
+    return QString::number(n) + u' ' + (n > 1 ? many : one);
+}
+
+QLocale statisticsLocale()
+{
+    QLocale french(QLocale::French, QLocale::France);
+    french.setNumberOptions(QLocale::OmitGroupSeparator);
+    return french;
+}
+
 QList<FigureLine> figureLines(const Figures &f, const QLocale &locale)
 {
     const auto count = [](qsizetype n) { return QString::number(n); };
+    const auto percent = [&](std::optional<double> value) {
+        return formatNumber(value, 1, QStringLiteral(" %"), locale);
+    };
     const QString timed = nOf(f.timed());
-    const QString lapses =
-        f.timed() > 0
-            ? QStringLiteral("%1 (%2)").arg(
-                  count(f.lapses), formatNumber(f.lapsePercent(), 1, QStringLiteral(" %"), locale))
-            : count(f.lapses);
+    const QString attempts = nOf(f.attempts());
+    const QString tenth = f.tenthCount > 0 ? nOf(f.tenthCount) : QString();
     const QString perSecond = QStringLiteral(" /s");
     return {
         {QStringLiteral("attempts"), QStringLiteral("Essais"), count(f.attempts()), {}},
-        {QStringLiteral("reactions"), QStringLiteral("Réactions"), count(f.reactions), {}},
-        {QStringLiteral("anticipations"),
-         QStringLiteral("   dont anticipations (< 100 ms)"),
-         count(f.anticipations),
-         {}},
-        {QStringLiteral("falseStarts"), QStringLiteral("Faux départs"), count(f.falseStarts), {}},
-        {QStringLiteral("timeouts"), QStringLiteral("Temps dépassés"), count(f.timeouts), {}},
+        {QStringLiteral("timed"), QStringLiteral("Réactions chronométrées (≥ 100 ms)"),
+         count(f.timed()), {}},
+        {QStringLiteral("falseStarts"), QStringLiteral("Faux départs (avant le bip ou < 100 ms)"),
+         count(f.falseStarts()), {}},
+        {QStringLiteral("earlyPresses"), QStringLiteral("   dont appuis avant le bip"),
+         count(f.earlyPresses), {}},
+        {QStringLiteral("anticipations"), QStringLiteral("   dont réactions < 100 ms"),
+         count(f.anticipations), {}},
+        {QStringLiteral("falseStartRate"), QStringLiteral("Taux de faux départs"),
+         percent(f.falseStartPercent()), attempts},
+        {QStringLiteral("timeouts"), QStringLiteral("Temps dépassés (aucun appui)"),
+         count(f.timeouts), {}},
+        {QStringLiteral("lapses"), QStringLiteral("Inattentions (≥ 500 ms ou temps dépassé)"),
+         count(f.lapses()), {}},
+        {QStringLiteral("lapseRate"), QStringLiteral("Taux d'inattentions"),
+         percent(f.lapsePercent()), nOf(f.validStimuli())},
+        {QStringLiteral("lapsesAndFalseStarts"), QStringLiteral("Inattentions + faux départs"),
+         count(f.lapsesAndFalseStarts()), {}},
+        {QStringLiteral("performanceScore"), QStringLiteral("Score de performance"),
+         percent(f.performanceScore()), attempts},
         {QStringLiteral("best"), QStringLiteral("Meilleur"), formatMs(f.best, locale), timed},
         {QStringLiteral("median"), QStringLiteral("Médiane"), formatMs(f.median, locale), timed},
         {QStringLiteral("mean"), QStringLiteral("Moyenne"), formatMs(f.mean, locale), timed},
         {QStringLiteral("sd"), QStringLiteral("Écart type (n − 1)"), formatMs(f.sd, locale), timed},
         {QStringLiteral("p10"), QStringLiteral("10e centile"), formatMs(f.p10, locale), timed},
         {QStringLiteral("p90"), QStringLiteral("90e centile"), formatMs(f.p90, locale), timed},
-        {QStringLiteral("lapses"), QStringLiteral("Inattentions (≥ 500 ms)"), lapses, timed},
-        {QStringLiteral("speed"), QStringLiteral("Vitesse (1000/temps)"),
+        {QStringLiteral("fastestTenth"), QStringLiteral("10 % les plus rapides (temps moyen)"),
+         formatMs(f.fastestTenthMs, locale), tenth},
+        {QStringLiteral("speed"), QStringLiteral("Vitesse moyenne (1000/temps)"),
          formatNumber(f.speed, 2, perSecond, locale), timed},
-        {QStringLiteral("fastestTenth"), QStringLiteral("10 % les plus rapides (1000/temps)"),
-         formatNumber(f.fastestTenth, 2, perSecond, locale),
-         f.tenthCount > 0 ? nOf(f.tenthCount) : QString()},
         {QStringLiteral("slowestTenth"), QStringLiteral("10 % les plus lents (1000/temps)"),
-         formatNumber(f.slowestTenth, 2, perSecond, locale),
-         f.tenthCount > 0 ? nOf(f.tenthCount) : QString()},
-        {QStringLiteral("falseStartRate"), QStringLiteral("Taux de faux départs"),
-         formatNumber(f.falseStartPercent(), 1, QStringLiteral(" %"), locale), nOf(f.attempts())},
+         formatNumber(f.slowestTenthSpeed, 2, perSecond, locale), tenth},
     };
 }
 
 QString methodText()
 {
     return QStringLiteral(
-        "Les temps sont ceux des réactions de 100 ms et plus ; les plus rapides sont des "
-        "anticipations, comptées parmi les réactions (« dont anticipations ») mais hors des "
-        "temps. n : le nombre de valeurs sur lesquelles chaque chiffre est calculé.\n"
+        "Issues d'un test de vigilance psychomotrice (PVT) telles que les définissent Basner et "
+        "Dinges (2011, « Maximizing sensitivity of the PVT to sleep loss », Sleep 34(5) : "
+        "581-591) et les conventions du PVT qu'ils passent en revue. n : le nombre de valeurs "
+        "sur lesquelles chaque chiffre est calculé.\n"
+        "Réactions chronométrées : appuis après le bip en 100 ms et plus ; les temps sont "
+        "calculés sur elles seules.\n"
+        "Faux départs : appuis avant le bip et réactions de moins de 100 ms (anticipations), en "
+        "nombre et en pourcentage des essais.\n"
+        "Inattentions (lapses) : réactions de 500 ms et plus et temps dépassés (aucun appui), en "
+        "nombre et en pourcentage des stimuli valides (réactions chronométrées et temps "
+        "dépassés).\n"
+        "Inattentions + faux départs : leur somme. Score de performance : 100 % moins les "
+        "inattentions et faux départs en pourcentage des stimuli valides et des faux départs, "
+        "c'est-à-dire de tous les essais (Basner et Dinges 2011).\n"
         "Écart type : écart type d'échantillon, divisé par n − 1.\n"
         "Centiles et médiane : interpolation linéaire entre les deux rangs voisins du rang "
         "p × (n − 1), comme PERCENTILE.INC (CENTILE.INCLURE) d'un tableur.\n"
-        "Inattentions : réactions de 500 ms et plus, en nombre et en pourcentage des réactions "
-        "de 100 ms et plus.\n"
-        "Vitesse : moyenne de 1000 / temps de réaction (en réactions par seconde).\n"
-        "10 % les plus rapides, 10 % les plus lents : moyenne de 1000 / temps sur le dixième des "
-        "réactions (arrondi vers le bas, au moins une) le plus rapide, le plus lent.\n"
-        "Taux de faux départs : faux départs en pourcentage des essais.");
+        "10 % les plus rapides : temps moyen, en ms, du dixième des réactions chronométrées "
+        "(arrondi vers le bas, au moins une) le plus rapide.\n"
+        "Vitesse moyenne : moyenne de 1000 / temps de réaction, en réactions par seconde.\n"
+        "10 % les plus lents : moyenne de 1000 / temps sur le dixième le plus lent.");
 }
 
 namespace {
 
 QString figuresText(const QString &title, const Figures &figures, const QLocale &locale)
 {
-    QString text = QStringLiteral("%1 : %2 essais\n").arg(title).arg(figures.attempts());
+    QString text = title + QStringLiteral(" : ") +
+                   countOf(figures.attempts(), QStringLiteral("essai"), QStringLiteral("essais")) +
+                   u'\n';
     for (const FigureLine &line : figureLines(figures, locale)) {
         if (line.key == QLatin1String("attempts")) {
             continue;
@@ -270,7 +302,10 @@ QString reportText(const StatsReport &report, const History &history, const QStr
     for (const DayFigure &day : report.days) {
         text += QStringLiteral("  ") + locale.toString(dateOfDay(day.day), QLocale::ShortFormat) +
                 QStringLiteral("  ") + formatMs(day.medianMs, locale) +
-                QStringLiteral("  (n = %1, %2 réactions)\n").arg(day.count).arg(day.reactions);
+                QStringLiteral("  (n = %1, %2)\n")
+                    .arg(day.count)
+                    .arg(countOf(day.reactions, QStringLiteral("réaction"),
+                                 QStringLiteral("réactions")));
     }
     text += QStringLiteral("Histogramme des réactions (10 ms) :\n");
     const Histogram &h = report.histogram;

@@ -99,6 +99,13 @@ struct FigureLine
     QString n;
 };
 
+/// n and the noun after it, singular for 0 and 1 as French has it: "1 essai", "2 essais".
+QString countOf(qsizetype n, const QString &one, const QString &many);
+
+/// The locale the figures are written in, in the window and in a terminal alike, whatever the
+/// user's: French, without thousands separators.
+QLocale statisticsLocale();
+
 /// The figures in the order the window and the terminal show them.
 QList<FigureLine> figureLines(const Figures &figures, const QLocale &locale);
 

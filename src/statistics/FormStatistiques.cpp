@@ -152,7 +152,7 @@ void FormStatistiques::buildFigures(QWidget *content)
     m_grid->setContentsMargins(8, 4, 8, 4);
     m_grid->setHorizontalSpacing(4);
     m_grid->setVerticalSpacing(1);
-    const QList<history::FigureLine> lines = history::figureLines({}, QLocale());
+    const QList<history::FigureLine> lines = history::figureLines({}, history::statisticsLocale());
     for (int row = 0; row < lines.size(); ++row) {
         auto *label = new QLabel(lines[row].label, box);
         m_grid->addWidget(label, row + 1, 0);
@@ -328,7 +328,7 @@ void FormStatistiques::fillPeriods()
 {
     using history::Period;
     m_period->clear();
-    const QLocale locale;
+    const QLocale locale = history::statisticsLocale();
     const auto add = [&](history::PeriodChoice choice) {
         m_period->addItem(history::periodName(choice, m_history, locale),
                           QVariantList{int(choice.period), choice.session});
@@ -351,7 +351,7 @@ void FormStatistiques::fillPeriods()
 
 void FormStatistiques::showReport()
 {
-    const QLocale locale;
+    const QLocale locale = history::statisticsLocale();
     for (std::size_t group = 0; group < m_report.byRange.size(); ++group) {
         const history::Figures &f = m_report.byRange[group];
         const QList<history::FigureLine> lines = history::figureLines(f, locale);

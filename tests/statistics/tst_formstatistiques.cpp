@@ -121,8 +121,10 @@ private slots:
 
         // With attempts in this session, the window opens on them.
         QCOMPARE(window.report().period.period, history::Period::Session);
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("3"));
-        QCOMPARE(valueOf(window, u"all_falseStarts"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("2"));
+        // The press before the beep and the 60 ms reaction.
+        QCOMPARE(valueOf(window, u"all_falseStarts"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_earlyPresses"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("0"));
         QCOMPARE(valueOf(window, u"all_anticipations"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("250,0 ms"));
@@ -133,8 +135,12 @@ private slots:
             !window.findChild<QLabel *>(QStringLiteral("reelle300_median"))->isVisibleTo(&window));
 
         window.choosePeriod({history::Period::All, 0});
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("4"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("3"));
         QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("1"));
+        // The time-out is a lapse, among the three timed reactions and itself.
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("25,0 %"));
+        QCOMPARE(valueOf(window, u"all_lapseRate_n"), QStringLiteral("(4)"));
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("180,0 ms"));
         QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("250,0 ms"));
         QVERIFY(
@@ -263,13 +269,14 @@ private slots:
         FormStatistiques window(
             nullptr, {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
         window.Form_Load();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("2"));
-        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1 (50,0 %)"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("50,0 %"));
         auto *setAside = window.findChild<QPushButton *>(QStringLiteral("ecarter"));
         QVERIFY(setAside->isEnabled());
         setAside->click();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("1"));
-        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("0 (0,0 %)"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("0,0 %"));
         window.choosePeriod({history::Period::All, 0});
         QCOMPARE(window.report().all.reactions, 1);
         QCOMPARE(window.report().setAside, 1);
@@ -288,7 +295,7 @@ private slots:
     {
         FormStatistiques window(nullptr, {.path = m_dir.filePath(QStringLiteral("none.csv"))});
         window.Form_Load();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("0"));
         QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("—"));
         QCOMPARE(window.report().all.attempts(), 0);
     }
