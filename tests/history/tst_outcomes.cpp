@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every outcome the statistics give, over one small history written as a file, against values
+// worked out by hand; each is checked as the window shows it (figureLines) and as `--stats`
+// prints it (reportText), so that the two cannot drift apart.
+#include "AttemptLine.h"
+#include "HistoryReader.h"
+#include "StatsReport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ubrin::history;
+
+namespace {
+
+// 2026-12-22, the day the figures are asked for.
+const qint64 today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 22));
+
+/// The history: Paris time in winter (+01:00), Rapide 12 s throughout.
+///   15 December, 10:00–10:03: reactions of 300, 320, 340 and 360 ms.
+///   22 December, 09:00–09:11: 200, 250, 50 (an anticipation), a press before the beep, a
+///   time-out, 600 (a lapse), 400, 300, 220, 280, 260 and 240 ms.
+QByteArray generatedHistory()
+{
+    QByteArray text = QByteArray(headerLine) + '\n';
+    const auto add = [&](const char *when, const char *outcome, const char *delay) {
+        text += QByteArray(when) + "+01:00," + outcome + ',' + delay + ",Rapide,12,4.000,test," +
+                "2026-12-15T09:59:00.000+01:00\n";
+    };
+    add("2026-12-15T10:00:00.000", "reaction", "300.000");
+    add("2026-12-15T10:01:00.000", "reaction", "320.000");
+    add("2026-12-15T10:02:00.000", "reaction", "340.000");
+    add("2026-12-15T10:03:00.000", "reaction", "360.000");
+    const char *delays[] = {"200.000", "250.000", "50.000", "", "", "600.000",
+                            "400.000", "300.000", "220.000", "280.000", "260.000", "240.000"};
+    for (int minute = 0; minute < 12; ++minute) {
+        const QByteArray when = "2026-12-22T09:" + QByteArray::number(minute).rightJustified(2, '0') +
+                                ":00.000";
+        const char *outcome = minute == 3 ? "false_start" : minute == 4 ? "timeout" : "reaction";
+        add(when.constData(), outcome, delays[minute]);
+    }
+    return text;
+}
+
+} // namespace
+
+class OutcomesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("attempts.csv"));
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(generatedHistory());
+        file.close();
+        m_history = readHistory(m_path);
+        QCOMPARE(m_history.skippedLines, 0);
+        QCOMPARE(m_history.attempts.size(), std::size_t(16));
+    }
+
+    void eachOutcome_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("n");
+        const int day = int(Period::Today);
+        const int all = int(Period::All);
+        // Today: 12 attempts; timed 200, 220, 240, 250, 260, 280, 300, 400, 600 (9).
+        QTest::newRow("today: attempts") << day << "attempts" << "12" << "";
+        QTest::newRow("today: timed reactions") << day << "timed" << "9" << "";
+        // The press before the beep and the 50 ms reaction.
+        QTest::newRow("today: false starts with the anticipation")
+            << day << "falseStarts" << "2" << "";
+        QTest::newRow("today: of which before the beep") << day << "earlyPresses" << "1" << "";
+        QTest::newRow("today: of which under 100 ms") << day << "anticipations" << "1" << "";
+        QTest::newRow("today: false starts, 2 of 12") << day << "falseStartRate" << "16,7 %"
+                                                      << "12";
+        // 600 ms and the time-out, among 9 timed reactions and 1 time-out.
+        QTest::newRow("today: lapses with the time-out") << day << "lapses" << "2" << "";
+        QTest::newRow("today: lapses, 2 of 10") << day << "lapseRate" << "20,0 %" << "10";
+        QTest::newRow("today: lapses and false starts") << day << "lapsesAndFalseStarts" << "4"
+                                                        << "";
+        // 100 − 100 × 4 / 12.
+        QTest::newRow("today: performance score") << day << "performanceScore" << "66,7 %"
+                                                  << "12";
+        QTest::newRow("today: median, the 5th of 9") << day << "median" << "260,0 ms" << "9";
+        QTest::newRow("today: mean, 2750 / 9") << day << "mean" << "305,6 ms" << "9";
+        // Rank 0.8: 200 + 0.8 × 20; rank 7.2: 400 + 0.2 × 200.
+        QTest::newRow("today: 10th centile") << day << "p10" << "216,0 ms" << "9";
+        QTest::newRow("today: 90th centile") << day << "p90" << "440,0 ms" << "9";
+        // A tenth of 9 is less than one: the one fastest, the one slowest.
+        QTest::newRow("today: fastest tenth in ms") << day << "fastestTenth" << "200,0 ms" << "1";
+        QTest::newRow("today: slowest tenth, 1000 / 600") << day << "slowestTenth" << "1,67 /s"
+                                                          << "1";
+        // (5 + 4.545 + 4.167 + 4 + 3.846 + 3.571 + 3.333 + 2.5 + 1.667) / 9.
+        QTest::newRow("today: mean 1000/RT") << day << "speed" << "3,63 /s" << "9";
+        // Every attempt: the four of 15 December come on top.
+        QTest::newRow("all: attempts") << all << "attempts" << "16" << "";
+        QTest::newRow("all: median of 13, the 7th") << all << "median" << "300,0 ms" << "13";
+        QTest::newRow("all: lapses, 2 of 14") << all << "lapseRate" << "14,3 %" << "14";
+        QTest::newRow("all: false starts, 2 of 16") << all << "falseStartRate" << "12,5 %"
+                                                    << "16";
+        QTest::newRow("all: a tenth of 13 is 1") << all << "fastestTenth" << "200,0 ms" << "1";
+    }
+    void eachOutcome()
+    {
+        QFETCH(int, period);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, n);
+        const StatsReport report =
+            reportOf(m_history, {}, {static_cast<Period>(period), 0}, today);
+        const QLocale locale = statisticsLocale();
+        const QList<FigureLine> lines = figureLines(report.byRange[0], locale);
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const FigureLine &l) { return l.key == key; });
+        QVERIFY2(line != lines.end(), qPrintable(key));
+        QCOMPARE(line->value, value);
+        QCOMPARE(line->n, n);
+        // The terminal's line of the same figure, in the first group (all modes); the number of
+        // attempts is said in the group's heading.
+        const QString text = reportText(report, m_history, m_path, locale);
+        if (key == QLatin1String("attempts")) {
+            QVERIFY(text.contains(QStringLiteral("Tous les modes : ") + value +
+                                  QStringLiteral(" essais\n")));
+            return;
+        }
+        const QStringList printed = text.split(u'\n');
+        const auto row = std::find_if(printed.begin(), printed.end(), [&](const QString &r) {
+            return r.startsWith(QStringLiteral("  ") + line->label + QStringLiteral(" :"));
+        });
+        QVERIFY2(row != printed.end(), qPrintable(line->label));
+        QVERIFY2(row->contains(u' ' + value), qPrintable(*row));
+        QCOMPARE(row->contains(QStringLiteral("(n = ") + n + u')'), !n.isEmpty());
+    }
+
+    void frenchWhateverTheLocale()
+    {
+        // A terminal under LANG=C: dates, decimals and plurals stay those of the window.
+        QLocale::setDefault(QLocale::c());
+        const StatsReport report = reportOf(m_history, {}, {Period::All, 0}, today);
+        const QString text = reportText(report, m_history, m_path, statisticsLocale());
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QVERIFY2(text.contains(QStringLiteral("15/12/2026  330,0 ms  (n = 4, 4 réactions)")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Rapide 12 s : 16 essais\n")));
+        QCOMPARE(countOf(1, QStringLiteral("essai"), QStringLiteral("essais")),
+                 QStringLiteral("1 essai"));
+        QCOMPARE(countOf(0, QStringLiteral("réaction"), QStringLiteral("réactions")),
+                 QStringLiteral("0 réaction"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    History m_history;
+};
+
+QTEST_MAIN(OutcomesTest)
+#include "tst_outcomes.moc"
