@@ -188,7 +188,8 @@ private:
         }
         // A header, this version's or another's, names the columns: the first one was read
         // before the stretches were shared out.
-        if (text.isEmpty() || (text.startsWith("when,") && Columns::fromHeader(text))) {
+        if (text.isEmpty() || (!text.isEmpty() && (text.front() < '0' || text.front() > '9') &&
+                               Columns::fromHeader(text))) {
             return;
         }
         const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session);

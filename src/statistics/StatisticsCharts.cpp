@@ -186,7 +186,9 @@ QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 tod
     auto *x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int i = (dayCount - 1) % 15; i < dayCount; i += 15) {
-        x->append(history::statisticsLocale().toString(history::dateOfDay(first + i), QStringLiteral("dd/MM")), i);
+        x->append(history::statisticsLocale().toString(history::dateOfDay(first + i),
+                                                       QStringLiteral("dd/MM")),
+                  i);
     }
     x->setRange(-0.5, dayCount - 0.5);
     styleAxis(x, QStringLiteral("Jour"), font);

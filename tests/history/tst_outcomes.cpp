@@ -32,11 +32,11 @@ QByteArray generatedHistory()
     add("2026-12-15T10:01:00.000", "reaction", "320.000");
     add("2026-12-15T10:02:00.000", "reaction", "340.000");
     add("2026-12-15T10:03:00.000", "reaction", "360.000");
-    const char *delays[] = {"200.000", "250.000", "50.000", "", "", "600.000",
+    const char *delays[] = {"200.000", "250.000", "50.000",  "",        "",        "600.000",
                             "400.000", "300.000", "220.000", "280.000", "260.000", "240.000"};
     for (int minute = 0; minute < 12; ++minute) {
-        const QByteArray when = "2026-12-22T09:" + QByteArray::number(minute).rightJustified(2, '0') +
-                                ":00.000";
+        const QByteArray when =
+            "2026-12-22T09:" + QByteArray::number(minute).rightJustified(2, '0') + ":00.000";
         const char *outcome = minute == 3 ? "false_start" : minute == 4 ? "timeout" : "reaction";
         add(when.constData(), outcome, delays[minute]);
     }
@@ -71,41 +71,79 @@ private slots:
         const int day = int(Period::Today);
         const int all = int(Period::All);
         // Today: 12 attempts; timed 200, 220, 240, 250, 260, 280, 300, 400, 600 (9).
-        QTest::newRow("today: attempts") << day << "attempts" << "12" << "";
-        QTest::newRow("today: timed reactions") << day << "timed" << "9" << "";
+        QTest::newRow("today: attempts") << day << "attempts"
+                                         << "12"
+                                         << "";
+        QTest::newRow("today: timed reactions") << day << "timed"
+                                                << "9"
+                                                << "";
         // The press before the beep and the 50 ms reaction.
-        QTest::newRow("today: false starts with the anticipation")
-            << day << "falseStarts" << "2" << "";
-        QTest::newRow("today: of which before the beep") << day << "earlyPresses" << "1" << "";
-        QTest::newRow("today: of which under 100 ms") << day << "anticipations" << "1" << "";
-        QTest::newRow("today: false starts, 2 of 12") << day << "falseStartRate" << "16,7 %"
+        QTest::newRow("today: false starts with the anticipation") << day << "falseStarts"
+                                                                   << "2"
+                                                                   << "";
+        QTest::newRow("today: of which before the beep") << day << "earlyPresses"
+                                                         << "1"
+                                                         << "";
+        QTest::newRow("today: of which under 100 ms") << day << "anticipations"
+                                                      << "1"
+                                                      << "";
+        QTest::newRow("today: false starts, 2 of 12") << day << "falseStartRate"
+                                                      << "16,7 %"
                                                       << "12";
         // 600 ms and the time-out, among 9 timed reactions and 1 time-out.
-        QTest::newRow("today: lapses with the time-out") << day << "lapses" << "2" << "";
-        QTest::newRow("today: lapses, 2 of 10") << day << "lapseRate" << "20,0 %" << "10";
-        QTest::newRow("today: lapses and false starts") << day << "lapsesAndFalseStarts" << "4"
+        QTest::newRow("today: lapses with the time-out") << day << "lapses"
+                                                         << "2"
+                                                         << "";
+        QTest::newRow("today: lapses, 2 of 10") << day << "lapseRate"
+                                                << "20,0 %"
+                                                << "10";
+        QTest::newRow("today: lapses and false starts") << day << "lapsesAndFalseStarts"
+                                                        << "4"
                                                         << "";
         // 100 − 100 × 4 / 12.
-        QTest::newRow("today: performance score") << day << "performanceScore" << "66,7 %"
+        QTest::newRow("today: performance score") << day << "performanceScore"
+                                                  << "66,7 %"
                                                   << "12";
-        QTest::newRow("today: median, the 5th of 9") << day << "median" << "260,0 ms" << "9";
-        QTest::newRow("today: mean, 2750 / 9") << day << "mean" << "305,6 ms" << "9";
+        QTest::newRow("today: median, the 5th of 9") << day << "median"
+                                                     << "260,0 ms"
+                                                     << "9";
+        QTest::newRow("today: mean, 2750 / 9") << day << "mean"
+                                               << "305,6 ms"
+                                               << "9";
         // Rank 0.8: 200 + 0.8 × 20; rank 7.2: 400 + 0.2 × 200.
-        QTest::newRow("today: 10th centile") << day << "p10" << "216,0 ms" << "9";
-        QTest::newRow("today: 90th centile") << day << "p90" << "440,0 ms" << "9";
+        QTest::newRow("today: 10th centile") << day << "p10"
+                                             << "216,0 ms"
+                                             << "9";
+        QTest::newRow("today: 90th centile") << day << "p90"
+                                             << "440,0 ms"
+                                             << "9";
         // A tenth of 9 is less than one: the one fastest, the one slowest.
-        QTest::newRow("today: fastest tenth in ms") << day << "fastestTenth" << "200,0 ms" << "1";
-        QTest::newRow("today: slowest tenth, 1000 / 600") << day << "slowestTenth" << "1,67 /s"
+        QTest::newRow("today: fastest tenth in ms") << day << "fastestTenth"
+                                                    << "200,0 ms"
+                                                    << "1";
+        QTest::newRow("today: slowest tenth, 1000 / 600") << day << "slowestTenth"
+                                                          << "1,67 /s"
                                                           << "1";
         // (5 + 4.545 + 4.167 + 4 + 3.846 + 3.571 + 3.333 + 2.5 + 1.667) / 9.
-        QTest::newRow("today: mean 1000/RT") << day << "speed" << "3,63 /s" << "9";
+        QTest::newRow("today: mean 1000/RT") << day << "speed"
+                                             << "3,63 /s"
+                                             << "9";
         // Every attempt: the four of 15 December come on top.
-        QTest::newRow("all: attempts") << all << "attempts" << "16" << "";
-        QTest::newRow("all: median of 13, the 7th") << all << "median" << "300,0 ms" << "13";
-        QTest::newRow("all: lapses, 2 of 14") << all << "lapseRate" << "14,3 %" << "14";
-        QTest::newRow("all: false starts, 2 of 16") << all << "falseStartRate" << "12,5 %"
+        QTest::newRow("all: attempts") << all << "attempts"
+                                       << "16"
+                                       << "";
+        QTest::newRow("all: median of 13, the 7th") << all << "median"
+                                                    << "300,0 ms"
+                                                    << "13";
+        QTest::newRow("all: lapses, 2 of 14") << all << "lapseRate"
+                                              << "14,3 %"
+                                              << "14";
+        QTest::newRow("all: false starts, 2 of 16") << all << "falseStartRate"
+                                                    << "12,5 %"
                                                     << "16";
-        QTest::newRow("all: a tenth of 13 is 1") << all << "fastestTenth" << "200,0 ms" << "1";
+        QTest::newRow("all: a tenth of 13 is 1") << all << "fastestTenth"
+                                                 << "200,0 ms"
+                                                 << "1";
     }
     void eachOutcome()
     {
@@ -113,8 +151,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QString, n);
-        const StatsReport report =
-            reportOf(m_history, {}, {static_cast<Period>(period), 0}, today);
+        const StatsReport report = reportOf(m_history, {}, {static_cast<Period>(period), 0}, today);
         const QLocale locale = statisticsLocale();
         const QList<FigureLine> lines = figureLines(report.byRange[0], locale);
         const auto line = std::find_if(lines.begin(), lines.end(),
