@@ -418,26 +418,81 @@ void FormStatistiques::setAsideClick()
     m_status->setText(QStringLiteral("Dernier essai écarté"));
 }
 
+history::ExportFilter FormStatistiques::periodFilter() const
+{
+    using history::Period;
+    const history::PeriodChoice period = m_report.period;
+    if (period.period == Period::Session || period.period == Period::EarlierSession) {
+        const QByteArray session =
+            period.period == Period::Session
+                ? (m_setup.recorder ? m_setup.recorder->session() : QByteArray())
+                : (period.session < m_history.sessions.size() ? m_history.sessions[period.session]
+                                                              : QByteArray());
+        return [session](const history::Attempt &, QByteArrayView own) {
+            return !session.isEmpty() && own == session;
+        };
+    }
+    const history::Selection selection = history::selectionOf(period, m_setup.today());
+    return [selection](const history::Attempt &attempt, QByteArrayView) {
+        return selection.takes(attempt);
+    };
+}
+
 void FormStatistiques::exportClick()
 {
     const QString suggested = QDir::home().filePath(QStringLiteral("ubrin-test-essais.csv"));
-    const QString target = m_setup.exportTarget(this, suggested);
-    if (target.isEmpty()) {
+    const bool everything = m_report.period.period == history::Period::All;
+    const QString periodName =
+        everything ? QString()
+                   : history::periodName(m_report.period, m_history, history::statisticsLocale());
+    const ExportRequest request = m_setup.exportTarget(this, suggested, periodName);
+    if (request.path.isEmpty()) {
         return;
     }
-    if (const auto failure = history::exportHistory(m_setup.path, target)) {
+    const history::ExportFilter keep =
+        request.periodOnly && !everything ? periodFilter() : history::ExportFilter();
+    if (const auto failure =
+            history::exportHistory(m_setup.path, request.path, request.form, keep)) {
         MsgBox(*failure, this);
         return;
     }
-    m_status->setText(QStringLiteral("Exporté dans %1").arg(QDir::toNativeSeparators(target)));
+    m_status->setText(
+        QStringLiteral("Exporté dans %1").arg(QDir::toNativeSeparators(request.path)));
     m_status->setToolTip(m_status->text());
 }
 
-QString FormStatistiques::askWhereToExport(QWidget *parent, const QString &suggested)
+FormStatistiques::ExportRequest FormStatistiques::askWhereToExport(QWidget *parent,
+                                                                   const QString &suggested,
+                                                                   const QString &periodName)
 {
-    return QFileDialog::getSaveFileName(
-        parent, QStringLiteral("Exporter l'historique"), suggested,
-        QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)"));
+    struct Choice
+    {
+        QString filter;
+        history::ExportForm form;
+        bool periodOnly;
+    };
+    const QString asIs = QStringLiteral(", tel quel (*.csv)");
+    const QString french = QStringLiteral(", pour un tableur en français (*.csv)");
+    QList<Choice> choices;
+    if (!periodName.isEmpty()) {
+        choices.append({periodName + asIs, history::ExportForm::AsIs, true});
+        choices.append({periodName + french, history::ExportForm::FrenchSpreadsheet, true});
+    }
+    choices.append({QStringLiteral("Tout l'historique") + asIs, history::ExportForm::AsIs, false});
+    choices.append({QStringLiteral("Tout l'historique") + french,
+                    history::ExportForm::FrenchSpreadsheet, false});
+    QStringList filters;
+    for (const Choice &choice : choices) {
+        filters.append(choice.filter);
+    }
+    QString selected = filters.first();
+    const QString path =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("Exporter l'historique"), suggested,
+                                     filters.join(QStringLiteral(";;")), &selected);
+    const auto chosen = std::find_if(choices.begin(), choices.end(),
+                                     [&](const Choice &c) { return c.filter == selected; });
+    const Choice &choice = chosen != choices.end() ? *chosen : choices.first();
+    return {path, choice.form, choice.periodOnly};
 }
 
 } // namespace ubrin

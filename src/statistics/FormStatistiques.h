@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FormWindow.h"
+#include "HistoryExport.h"
 #include "StatsReport.h"
 
 #include <QPointer>
@@ -29,8 +30,18 @@ class FormStatistiques : public FormWindow
 {
     Q_OBJECT
 public:
-    /// Asks where to save the export, suggesting a name; an empty answer cancels.
-    using ExportTarget = std::function<QString(QWidget *parent, const QString &suggested)>;
+    /// Where and how to export: the whole file or the period shown, as it is or for a French
+    /// spreadsheet. An empty path cancels.
+    struct ExportRequest
+    {
+        QString path;
+        history::ExportForm form = history::ExportForm::AsIs;
+        bool periodOnly = false;
+    };
+    /// Asks where to save the export and in which form, suggesting a name; periodName is the
+    /// period shown, empty when it is every attempt.
+    using ExportTarget = std::function<ExportRequest(QWidget *parent, const QString &suggested,
+                                                     const QString &periodName)>;
 
     struct Setup
     {
@@ -53,7 +64,8 @@ public:
     void refresh();
     /// Shows the figures of another period, without reading the file again.
     void choosePeriod(history::PeriodChoice period);
-    /// "Exporter…": asks for a file, then copies the history there, atomically.
+    /// "Exporter…": asks for a file and a form, then copies the history (or the lines of the
+    /// period shown) there, atomically.
     void exportClick();
     /// "Écarter le dernier essai": sets aside this session's last attempt.
     void setAsideClick();
@@ -61,7 +73,8 @@ public:
     const history::StatsReport &report() const { return m_report; }
 
     /// The save dialog of the toolkit.
-    static QString askWhereToExport(QWidget *parent, const QString &suggested);
+    static ExportRequest askWhereToExport(QWidget *parent, const QString &suggested,
+                                          const QString &periodName);
 
 protected:
     /// Escape closes the window, as OK does.
@@ -76,6 +89,8 @@ private:
     void fillPeriods();
     void showReport();
     std::span<const history::Attempt> sessionAttempts() const;
+    /// The lines of the period shown, for its export.
+    history::ExportFilter periodFilter() const;
 
     QPointer<QWidget> m_mainWindow;
     Setup m_setup;

@@ -195,35 +195,80 @@ private slots:
     void exportsACopy_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("periodOnly");
         QTest::addColumn<bool>("written");
         QTest::addColumn<int>("messages");
-        QTest::newRow("where the user chose") << "copie.csv" << true << 0;
-        QTest::newRow("cancelled") << "" << false << 0;
-        QTest::newRow("a folder that does not exist") << "nulle/part/copie.csv" << false << 1;
+        const int all = int(history::Period::All);
+        const int asIs = int(history::ExportForm::AsIs);
+        const int french = int(history::ExportForm::FrenchSpreadsheet);
+        QTest::newRow("where the user chose") << "copie.csv" << all << asIs << false << true << 0;
+        QTest::newRow("cancelled") << "" << all << asIs << false << false << 0;
+        QTest::newRow("a folder that does not exist")
+            << "nulle/part/copie.csv" << all << asIs << false << false << 1;
+        QTest::newRow("today only, as it is")
+            << "jour.csv" << int(history::Period::Today) << asIs << true << true << 0;
+        QTest::newRow("today shown, the whole file asked for")
+            << "tout.csv" << int(history::Period::Today) << asIs << false << true << 0;
+        QTest::newRow("every attempt for a French spreadsheet")
+            << "tableur.csv" << all << french << false << true << 0;
+        QTest::newRow("today for a French spreadsheet")
+            << "jour-tableur.csv" << int(history::Period::Today) << french << true << true << 0;
     }
     void exportsACopy()
     {
         QFETCH(QString, target);
+        QFETCH(int, period);
+        QFETCH(int, form);
+        QFETCH(bool, periodOnly);
         QFETCH(bool, written);
         QFETCH(int, messages);
         const QString chosen = target.isEmpty() ? QString() : m_dir.filePath(target);
         QString suggested;
+        QString periodOffered;
         FormStatistiques window(nullptr,
-                                {.path = m_path, .exportTarget = [&](QWidget *, const QString &s) {
-                                     suggested = s;
-                                     return chosen;
-                                 }});
+                                {.path = m_path,
+                                 .today = [] { return today; },
+                                 .exportTarget =
+                                     [&](QWidget *, const QString &s, const QString &shown) {
+                                         suggested = s;
+                                         periodOffered = shown;
+                                         return FormStatistiques::ExportRequest{
+                                             chosen, history::ExportForm(form), periodOnly};
+                                     }});
         window.Form_Load();
+        window.choosePeriod({history::Period(period), 0});
         window.findChild<QPushButton *>(QStringLiteral("exporter"))->click();
         QVERIFY(suggested.endsWith(QStringLiteral(".csv")));
+        // Every attempt shown: no period to offer apart.
+        QCOMPARE(periodOffered.isEmpty(), period == int(history::Period::All));
         QCOMPARE(QFile::exists(chosen), written);
-        if (written) {
-            QFile copy(chosen);
-            QVERIFY(copy.open(QIODevice::ReadOnly));
-            QCOMPARE(copy.readAll(), m_bytes);
-            QFile::remove(chosen);
-        }
         QCOMPARE(m_messages.size(), messages);
+        if (!written) {
+            return;
+        }
+        QFile copy(chosen);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        copy.close();
+        // Today's lines of the file: the session's four, not the unreadable ones.
+        const QList<QByteArray> lines = m_bytes.split('\n');
+        const QByteArray todays =
+            lines[0] + '\n' + lines[3] + '\n' + lines[4] + '\n' + lines[5] + '\n' + lines[6] + '\n';
+        const history::History read = history::readHistory(chosen);
+        if (history::ExportForm(form) == history::ExportForm::AsIs) {
+            QCOMPARE(bytes, periodOnly ? todays : m_bytes);
+        } else {
+            QVERIFY(bytes.startsWith("\xef\xbb\xbfwhen;outcome;delay_ms;"));
+            QVERIFY(bytes.contains(";reaction;250,000;Rapide;12;3,000;test\r\n"));
+            QVERIFY(!bytes.contains("250.000"));
+            QCOMPARE(bytes.count("\r\n"), bytes.count('\n'));
+            // It reads back as the file does.
+            QCOMPARE(read.attempts.size(), std::size_t(periodOnly ? 4 : 6));
+            QCOMPARE(read.skippedLines, periodOnly ? 0 : 2);
+        }
+        QFile::remove(chosen);
     }
 
     void aDialogAScreenReaderCanRead()
