@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <random>
 
 namespace ubrin::history {
 
@@ -232,6 +233,77 @@ std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> a
     for (std::future<void> &other : others) {
         other.get();
     }
+    return result;
+}
+
+std::vector<double> timedDelays(std::span<const Attempt> attempts, const Selection &selection)
+{
+    std::vector<double> delays;
+    for (const Attempt &a : attempts) {
+        if (counts(a) && selection.takes(a)) {
+            delays.push_back(a.delayMs);
+        }
+    }
+    return delays;
+}
+
+namespace {
+
+double medianOf(std::vector<double> &values)
+{
+    return selectedQuantiles(values, std::array{0.5})[0];
+}
+
+/// The median of a resample of draws values of from, with replacement.
+double resampledMedian(std::span<const double> from, std::size_t draws, std::mt19937_64 &random,
+                       std::vector<double> &scratch)
+{
+    // The modulo's bias is below 1e-14 for a few thousand values: far under the interval's own
+    // precision, and the same on every machine (std::uniform_int_distribution is not).
+    scratch.resize(draws);
+    for (double &value : scratch) {
+        value = from[static_cast<std::size_t>(random() % from.size())];
+    }
+    return medianOf(scratch);
+}
+
+} // namespace
+
+std::optional<MedianDifference> compareMedians(std::span<const double> shown,
+                                               std::span<const double> other)
+{
+    if (shown.empty() || other.empty()) {
+        return std::nullopt;
+    }
+    std::vector<double> copy(shown.begin(), shown.end());
+    const double shownMedian = medianOf(copy);
+    copy.assign(other.begin(), other.end());
+    const double otherMedian = medianOf(copy);
+    MedianDifference result;
+    result.differenceMs = shownMedian - otherMedian;
+    const std::size_t shownDraws = std::min(shown.size(), bootstrapMostDraws);
+    const std::size_t otherDraws = std::min(other.size(), bootstrapMostDraws);
+    std::mt19937_64 random(bootstrapSeed);
+    std::vector<double> differences;
+    differences.reserve(bootstrapResamples);
+    for (int i = 0; i < bootstrapResamples; ++i) {
+        const double a = resampledMedian(shown, shownDraws, random, copy);
+        const double b = resampledMedian(other, otherDraws, random, copy);
+        differences.push_back(a - b);
+    }
+    std::sort(differences.begin(), differences.end());
+    double low = quantile(differences, 0.025);
+    double high = quantile(differences, 0.975);
+    if (shownDraws < shown.size() || otherDraws < other.size()) {
+        // The spread of a median shrinks as the square root of the draws: back to the sets'
+        // own sizes, the smaller set's ratio deciding (the wider, so the safer of the two).
+        const double ratio = std::sqrt(std::max(double(shownDraws) / double(shown.size()),
+                                                double(otherDraws) / double(other.size())));
+        low = result.differenceMs + (low - result.differenceMs) * ratio;
+        high = result.differenceMs + (high - result.differenceMs) * ratio;
+    }
+    result.lowMs = low;
+    result.highMs = high;
     return result;
 }
 

@@ -109,6 +109,34 @@ Figures figuresOf(std::span<const Attempt> attempts,
 std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> attempts,
                                                       const Selection &selection);
 
+/// The timed reactions' times (anticipationMs and more) of the attempts selection takes.
+std::vector<double> timedDelays(std::span<const Attempt> attempts, const Selection &selection);
+
+/// How much slower one set of reactions is than another: the difference of their medians, and
+/// its 95 % interval by a percentile bootstrap over the reactions (bootstrapResamples
+/// resamples of each set, drawn with bootstrapSeed, so the same sets always give the same
+/// interval).
+struct MedianDifference
+{
+    /// The median of the first set less that of the second, in milliseconds.
+    double differenceMs = 0.0;
+    double lowMs = 0.0;
+    double highMs = 0.0;
+    /// Whether the interval leaves 0 out: the difference is more than chance.
+    bool sure() const { return lowMs > 0.0 || highMs < 0.0; }
+};
+
+inline constexpr int bootstrapResamples = 2000;
+inline constexpr quint64 bootstrapSeed = 20110501;
+/// Above this many reactions in a set, each resample draws this many and the interval is
+/// narrowed back by the square root of their ratio (an m-out-of-n bootstrap), so that a long
+/// history is compared in a moment.
+inline constexpr std::size_t bootstrapMostDraws = 20'000;
+
+/// The difference of the medians of shown and other; nothing when either is empty.
+std::optional<MedianDifference> compareMedians(std::span<const double> shown,
+                                               std::span<const double> other);
+
 /// Reaction times in bins of binMs from 0 up to limitMs, and the slower ones in overflow.
 struct Histogram
 {

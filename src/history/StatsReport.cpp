@@ -6,9 +6,95 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <future>
 
 namespace ubrin::history {
+
+namespace {
+
+/// The period of the same length just before period, as days or as a session; nothing when
+/// there is none (every attempt, the first session).
+std::optional<std::pair<PeriodChoice, Selection>>
+previousOf(PeriodChoice period, qint64 today, const History &history, const QByteArray &own)
+{
+    Selection days;
+    switch (period.period) {
+    case Period::Today:
+        days.sinceDay = today - 1;
+        days.untilDay = today - 1;
+        return std::pair(PeriodChoice{Period::Today, 0}, days);
+    case Period::Week:
+        days.sinceDay = today - 13;
+        days.untilDay = today - 7;
+        return std::pair(PeriodChoice{Period::Week, 0}, days);
+    case Period::Month:
+        days.sinceDay = today - 59;
+        days.untilDay = today - 30;
+        return std::pair(PeriodChoice{Period::Month, 0}, days);
+    case Period::Session:
+        // This run's: the last one in the file that is not its own.
+        for (std::size_t i = history.sessions.size(); i-- > 1;) {
+            if (history.sessions[i] != own) {
+                days.session = static_cast<quint32>(i);
+                return std::pair(PeriodChoice{Period::EarlierSession, quint32(i)}, days);
+            }
+        }
+        return std::nullopt;
+    case Period::EarlierSession:
+        if (period.session > 1) {
+            days.session = period.session - 1;
+            return std::pair(PeriodChoice{Period::EarlierSession, period.session - 1}, days);
+        }
+        return std::nullopt;
+    case Period::All:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
+                     PeriodChoice period, qint64 today, Comparison comparison,
+                     const QByteArray &ownSession)
+{
+    StatsReport report = reportOf(history, sessionAttempts, period, today);
+    report.comparison = comparison;
+    std::optional<std::pair<PeriodChoice, Selection>> other;
+    if (comparison.kind == Comparison::Kind::Previous) {
+        other = previousOf(period, today, history, ownSession);
+    } else if (comparison.kind == Comparison::Kind::Other) {
+        other = std::pair(comparison.other, selectionOf(comparison.other, today));
+    }
+    if (!other) {
+        return report;
+    }
+    report.compared = other->first;
+    report.comparedDays = other->second;
+    const auto attemptsOf = [&](PeriodChoice p) {
+        return p.period == Period::Session ? sessionAttempts
+                                           : std::span<const Attempt>(history.attempts);
+    };
+    const auto selectionFor = [&](PeriodChoice p, const Selection &days) {
+        return p.period == Period::Session ? Selection() : days;
+    };
+    const std::span<const Attempt> otherAttempts = attemptsOf(other->first);
+    const Selection otherSelection = selectionFor(other->first, other->second);
+    report.comparedFigures = figuresByRange(otherAttempts, otherSelection)[0];
+    const std::span<const Attempt> shownAttempts = attemptsOf(period);
+    const Selection shownSelection = selectionFor(period, selectionOf(period, today));
+    report.difference = compareMedians(timedDelays(shownAttempts, shownSelection),
+                                       timedDelays(otherAttempts, otherSelection));
+    // The same attempts on both sides: said, since the difference then means less.
+    if (shownAttempts.data() == otherAttempts.data()) {
+        report.overlapping =
+            std::any_of(shownAttempts.begin(), shownAttempts.end(), [&](const Attempt &a) {
+                return shownSelection.takes(a) && otherSelection.takes(a);
+            });
+    }
+    return report;
+}
 
 StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
                      PeriodChoice period, qint64 today)
@@ -152,6 +238,54 @@ QString periodName(PeriodChoice period, const History &history, const QLocale &l
     return QStringLiteral("Session du %1").arg(sessionName(session, locale));
 }
 
+QString comparedName(const StatsReport &report, const History &history, const QLocale &locale)
+{
+    if (!report.compared) {
+        return QStringLiteral("—");
+    }
+    if (report.comparison.kind == Comparison::Kind::Previous) {
+        switch (report.compared->period) {
+        case Period::Today:
+            return QStringLiteral("Hier");
+        case Period::Week:
+            return QStringLiteral("Les 7 jours d'avant");
+        case Period::Month:
+            return QStringLiteral("Les 30 jours d'avant");
+        default:
+            break;
+        }
+    }
+    return periodName(*report.compared, history, locale);
+}
+
+QString differenceWords(const std::optional<MedianDifference> &difference)
+{
+    if (!difference) {
+        return QStringLiteral("pas de comparaison possible");
+    }
+    // Whole milliseconds, with a true minus sign.
+    const auto signedMs = [](double ms) {
+        const int whole = qRound(ms);
+        return whole < 0 ? QStringLiteral("−%1").arg(-whole) : QString::number(whole);
+    };
+    const MedianDifference &d = *difference;
+    if (!d.sure()) {
+        return QStringLiteral("pas de différence sûre (%1%2 ms, de %3 à %4 ms)")
+            .arg(qRound(d.differenceMs) > 0 ? QStringLiteral("+") : QString(),
+                 signedMs(d.differenceMs), signedMs(d.lowMs), signedMs(d.highMs));
+    }
+    if (d.differenceMs > 0) {
+        return QStringLiteral("plus lent de %1 ms (de %2 à %3 ms)")
+            .arg(qRound(d.differenceMs))
+            .arg(qRound(d.lowMs))
+            .arg(qRound(d.highMs));
+    }
+    return QStringLiteral("plus rapide de %1 ms (de %2 à %3 ms)")
+        .arg(qRound(-d.differenceMs))
+        .arg(qRound(-d.highMs))
+        .arg(qRound(-d.lowMs));
+}
+
 QString truncatedNote()
 {
     // Plain spaces between the thousands, whatever the locale.
@@ -259,7 +393,13 @@ QString methodText()
         "10 % les plus rapides : temps moyen, en ms, du dixième des réactions chronométrées "
         "(arrondi vers le bas, au moins une) le plus rapide.\n"
         "Vitesse moyenne : moyenne de 1000 / temps de réaction, en réactions par seconde.\n"
-        "10 % les plus lents : moyenne de 1000 / temps sur le dixième le plus lent.");
+        "10 % les plus lents : moyenne de 1000 / temps sur le dixième le plus lent.\n"
+        "Comparaison : différence des médianes des réactions chronométrées (la période moins "
+        "l'autre) et son intervalle à 95 % par bootstrap des centiles : 2000 rééchantillonnages "
+        "avec remise de chaque période, tirés d'une graine fixe (les mêmes essais donnent "
+        "toujours le même intervalle) ; au-delà de 20 000 réactions, 20 000 tirages par "
+        "rééchantillonnage et l'intervalle ramené à la taille réelle (racine du rapport). "
+        "« Pas de différence sûre » : l'intervalle contient 0.");
 }
 
 namespace {
@@ -274,12 +414,40 @@ QString figuresText(const QString &title, const Figures &figures, const QLocale 
             continue;
         }
         QString row = QStringLiteral("  ") +
-                      QString(line.label + QStringLiteral(" :")).leftJustified(40) + u' ' +
+                      QString(line.label + QStringLiteral(" :")).leftJustified(44) + u' ' +
                       line.value;
         if (!line.n.isEmpty()) {
-            row = row.leftJustified(60) + QStringLiteral(" (n = ") + line.n + u')';
+            row = row.leftJustified(64) + QStringLiteral(" (n = ") + line.n + u')';
         }
         text += row + u'\n';
+    }
+    return text;
+}
+
+QString comparisonText(const StatsReport &report, const History &history, const QLocale &locale)
+{
+    const QString other = comparedName(report, history, locale);
+    QString text = QStringLiteral("Comparaison, tous les modes : %1 / %2\n")
+                       .arg(periodName(report.period, history, locale), other);
+    if (!report.compared) {
+        return text + QStringLiteral("  pas de période avant celle-ci\n");
+    }
+    const QList<FigureLine> shown = figureLines(report.byRange[0], locale);
+    const QList<FigureLine> compared = figureLines(report.comparedFigures, locale);
+    const auto cell = [](const FigureLine &line) -> QString {
+        return line.n.isEmpty() ? line.value
+                                : line.value + QStringLiteral(" (n = ") + line.n + u')';
+    };
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        text += QStringLiteral("  ") +
+                QString(shown[i].label + QStringLiteral(" :")).leftJustified(44) + u' ' +
+                cell(shown[i]).leftJustified(24) + QStringLiteral(" | ") + cell(compared[i]) +
+                u'\n';
+    }
+    text +=
+        QStringLiteral("  Différence des médianes : ") + differenceWords(report.difference) + u'\n';
+    if (report.overlapping) {
+        text += QStringLiteral("  Les deux périodes ont des essais en commun.\n");
     }
     return text;
 }
@@ -300,6 +468,9 @@ QString reportText(const StatsReport &report, const History &history, const QStr
         if (f.attempts() > 0) {
             text += figuresText(rangeName(range), f, locale);
         }
+    }
+    if (report.comparison.kind != Comparison::Kind::None) {
+        text += comparisonText(report, history, locale);
     }
     if (report.skippedLines > 0) {
         text += QStringLiteral("Lignes illisibles ignorées : %1\n").arg(report.skippedLines);

@@ -35,6 +35,22 @@ struct PeriodChoice
     quint32 session = 0;
 };
 
+/// What the period chosen is set beside.
+struct Comparison
+{
+    enum class Kind : quint8
+    {
+        None,
+        /// The period of the same length just before: yesterday, the 7 or 30 days before, the
+        /// session before. Never overlapping the period.
+        Previous,
+        /// Another period, other.
+        Other
+    };
+    Kind kind = Kind::None;
+    PeriodChoice other;
+};
+
 /// The figures of all the attempts of a period, then those of each range, as figuresByRange.
 using RangeFigures = std::array<Figures, 1 + ranges.size()>;
 
@@ -52,6 +68,17 @@ struct StatsReport
     Histogram histogram;
     /// The last 90 days, ending today.
     std::vector<DayFigure> days;
+    /// What the period is compared with, and what that is: its all-modes figures, and the
+    /// difference of the medians (the period's less the other's) when both have reactions.
+    Comparison comparison;
+    /// The other period as chosen, or as the previous one resolves; nothing when there is none.
+    std::optional<PeriodChoice> compared;
+    /// For a previous period of days: the days it takes.
+    Selection comparedDays;
+    Figures comparedFigures;
+    std::optional<MedianDifference> difference;
+    /// Whether the two periods share attempts.
+    bool overlapping = false;
     qsizetype skippedLines = 0;
     qsizetype setAside = 0;
     /// Whether the file held more than the reader takes: only the last maxHistoryLines count.
@@ -62,6 +89,12 @@ struct StatsReport
 /// chosen and a today given as days since 1970-01-01.
 StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
                      PeriodChoice period, qint64 today);
+
+/// The same, with the period compared as comparison says; ownSession is this run's session
+/// column, so that the session before it can be found.
+StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
+                     PeriodChoice period, qint64 today, Comparison comparison,
+                     const QByteArray &ownSession = {});
 
 /// The attempts a period other than Session takes.
 Selection selectionOf(PeriodChoice period, qint64 today);
@@ -85,6 +118,15 @@ QString periodName(PeriodChoice period, const History &history, const QLocale &l
 
 /// When a session began, as the user reads it: "23/12/2026 09:15".
 QString sessionName(const QByteArray &session, const QLocale &locale);
+
+/// The name of what the period is compared with: "Hier", "Les 7 jours d'avant", another
+/// period's name; "—" for none.
+QString comparedName(const StatsReport &report, const History &history, const QLocale &locale);
+
+/// The difference in words: "plus lent de 23 ms (de 9 à 38 ms)", "plus rapide de 5 ms (de 2 à
+/// 8 ms)", "pas de différence sûre (+3 ms, de −4 à 10 ms)"; "pas de comparaison possible" for
+/// nothing.
+QString differenceWords(const std::optional<MedianDifference> &difference);
 
 /// What the reader's limit leaves out: "Seuls les 1 000 000 derniers essais sont lus."
 QString truncatedNote();

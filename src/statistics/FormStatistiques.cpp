@@ -50,15 +50,20 @@ QFont layoutFont(bool bold = false)
     return font;
 }
 
-/// The prefix of each group's widgets' names: all modes, then each range.
-const QStringList groupKeys{QStringLiteral("all"), QStringLiteral("rapide12"),
-                            QStringLiteral("reelle300"), QStringLiteral("reelle3600"),
-                            QStringLiteral("reelle21600")};
+/// The prefix of each group's widgets' names: all modes, the period compared (all modes), then
+/// each range.
+const QStringList groupKeys{QStringLiteral("all"),        QStringLiteral("compare"),
+                            QStringLiteral("rapide12"),   QStringLiteral("reelle300"),
+                            QStringLiteral("reelle3600"), QStringLiteral("reelle21600")};
+constexpr std::size_t comparedGroup = 1;
 
 QString groupName(std::size_t group)
 {
-    return group == 0 ? QStringLiteral("Tous les modes")
-                      : history::rangeName(history::ranges[group - 1]);
+    if (group == 0) {
+        return QStringLiteral("Tous les modes");
+    }
+    return group == comparedGroup ? QStringLiteral("Comparaison")
+                                  : history::rangeName(history::ranges[group - 2]);
 }
 
 /// Screen readers announce the window as a dialog, as its title bar and OK make it one.
@@ -138,8 +143,23 @@ void FormStatistiques::buildChoices()
         choosePeriod({static_cast<history::Period>(pair.value(0).toInt()),
                       static_cast<quint32>(pair.value(1).toUInt())});
     });
+    auto *compareLabel = new QLabel(QStringLiteral("Co&mparer avec :"), this);
+    m_compare = new QComboBox(this);
+    m_compare->setObjectName(QStringLiteral("comparer"));
+    m_compare->setAccessibleName(QStringLiteral("Comparer avec"));
+    m_compare->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    compareLabel->setBuddy(m_compare);
+    connect(m_compare, &QComboBox::activated, this, [this](int index) {
+        const QList<QVariant> data = m_compare->itemData(index).toList();
+        compareWith({static_cast<history::Comparison::Kind>(data.value(0).toInt()),
+                     {static_cast<history::Period>(data.value(1).toInt()),
+                      static_cast<quint32>(data.value(2).toUInt())}});
+    });
     row->addWidget(label);
     row->addWidget(m_period);
+    row->addSpacing(12);
+    row->addWidget(compareLabel);
+    row->addWidget(m_compare);
     row->addStretch(1);
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
 }
@@ -187,12 +207,18 @@ void FormStatistiques::buildFigures(QWidget *content)
         m_counts.append(counts);
     }
     m_grid->setColumnStretch(0, 1);
+    m_difference = new QLabel(box);
+    m_difference->setObjectName(QStringLiteral("difference"));
+    m_difference->setWordWrap(true);
+    m_difference->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_grid->addWidget(m_difference, static_cast<int>(lines.size()) + 2, 0, 1,
+                      m_grid->columnCount());
     // Below the rows, never over them: the note takes as many lines as it needs.
     m_note = new QLabel(box);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_grid->addWidget(m_note, static_cast<int>(lines.size()) + 1, 0, 1, m_grid->columnCount());
+    m_grid->addWidget(m_note, static_cast<int>(lines.size()) + 3, 0, 1, m_grid->columnCount());
     content->layout()->addWidget(box);
 }
 
@@ -320,8 +346,16 @@ void FormStatistiques::refresh()
 
 void FormStatistiques::choosePeriod(history::PeriodChoice period)
 {
-    m_report = history::reportOf(m_history, sessionAttempts(), period, m_setup.today());
+    const QByteArray own = m_setup.recorder ? m_setup.recorder->session() : QByteArray();
+    m_report =
+        history::reportOf(m_history, sessionAttempts(), period, m_setup.today(), m_comparison, own);
     showReport();
+}
+
+void FormStatistiques::compareWith(history::Comparison comparison)
+{
+    m_comparison = comparison;
+    choosePeriod(m_report.period);
 }
 
 void FormStatistiques::fillPeriods()
@@ -347,17 +381,41 @@ void FormStatistiques::fillPeriods()
             add({Period::EarlierSession, static_cast<quint32>(i)});
         }
     }
+    // The same periods to compare with, after nothing and the previous period.
+    using Kind = history::Comparison::Kind;
+    m_compare->clear();
+    const auto offer = [&](const QString &name, history::Comparison choice) {
+        m_compare->addItem(
+            name, QVariantList{int(choice.kind), int(choice.other.period), choice.other.session});
+        if (choice.kind == m_comparison.kind &&
+            (choice.kind != Kind::Other || (choice.other.period == m_comparison.other.period &&
+                                            choice.other.session == m_comparison.other.session))) {
+            m_compare->setCurrentIndex(m_compare->count() - 1);
+        }
+    };
+    offer(QStringLiteral("Rien"), {});
+    offer(QStringLiteral("La période précédente de même durée"), {Kind::Previous, {}});
+    for (int i = 0; i < m_period->count(); ++i) {
+        const QList<QVariant> pair = m_period->itemData(i).toList();
+        offer(m_period->itemText(i),
+              {Kind::Other, {static_cast<Period>(pair.value(0).toInt()), pair.value(1).toUInt()}});
+    }
 }
 
 void FormStatistiques::showReport()
 {
     const QLocale locale = history::statisticsLocale();
-    for (std::size_t group = 0; group < m_report.byRange.size(); ++group) {
-        const history::Figures &f = m_report.byRange[group];
+    const bool comparing = m_report.comparison.kind != history::Comparison::Kind::None;
+    const QString otherName = history::comparedName(m_report, m_history, locale);
+    for (std::size_t group = 0; group < std::size_t(groupKeys.size()); ++group) {
+        const history::Figures &f = group == comparedGroup ? m_report.comparedFigures
+                                    : group == 0           ? m_report.byRange[0]
+                                                           : m_report.byRange[group - 1];
         const QList<history::FigureLine> lines = history::figureLines(f, locale);
-        // A range without attempts in the period takes no room.
-        const bool shown = group == 0 || f.attempts() > 0;
+        // A range without attempts in the period takes no room; the comparison only when asked.
+        const bool shown = group == 0 || (group == comparedGroup ? comparing : f.attempts() > 0);
         const auto g = static_cast<qsizetype>(group);
+        m_headings[g]->setText(group == comparedGroup ? otherName : groupName(group));
         m_headings[g]->setVisible(shown);
         for (int i = 0; i < lines.size(); ++i) {
             QLabel *value = m_values[g][i];
@@ -365,7 +423,7 @@ void FormStatistiques::showReport()
             value->setText(lines[i].value);
             count->setText(lines[i].n.isEmpty() ? QString() : u'(' + lines[i].n + u')');
             value->setAccessibleName(lines[i].label.trimmed() + QStringLiteral(", ") +
-                                     groupName(group));
+                                     m_headings[g]->text());
             value->setAccessibleDescription(
                 lines[i].n.isEmpty() ? QString() : QStringLiteral("n = ") + lines[i].n);
             value->setVisible(shown);
@@ -390,6 +448,13 @@ void FormStatistiques::showReport()
                     .arg(QDir::toNativeSeparators(m_setup.path), *m_history.error);
     }
     m_note->setText(note);
+    m_difference->setVisible(comparing);
+    m_difference->setText(QStringLiteral("Différence des médianes, %1 / %2 : %3")
+                              .arg(history::periodName(m_report.period, m_history, locale),
+                                   otherName, history::differenceWords(m_report.difference)) +
+                          (m_report.overlapping
+                               ? QStringLiteral(" (les deux périodes ont des essais en commun)")
+                               : QString()));
     m_setAside->setEnabled(m_setup.recorder && !sessionAttempts().empty());
 
     const QFont font = layoutFont();

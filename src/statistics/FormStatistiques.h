@@ -64,6 +64,8 @@ public:
     void refresh();
     /// Shows the figures of another period, without reading the file again.
     void choosePeriod(history::PeriodChoice period);
+    /// Sets the period beside another (or nothing), without reading the file again.
+    void compareWith(history::Comparison comparison);
     /// "Exporter…": asks for a file and a form, then copies the history (or the lines of the
     /// period shown) there, atomically.
     void exportClick();
@@ -96,7 +98,10 @@ private:
     Setup m_setup;
     history::History m_history;
     history::StatsReport m_report;
+    history::Comparison m_comparison;
     QComboBox *m_period = nullptr;
+    QComboBox *m_compare = nullptr;
+    QLabel *m_difference = nullptr;
     QScrollArea *m_scroll = nullptr;
     QGridLayout *m_grid = nullptr;
     /// Per group (all modes, then each range): its heading, its values and their n.

@@ -176,6 +176,102 @@ private slots:
         QCOMPARE(row->contains(QStringLiteral("(n = ") + n + u')'), !n.isEmpty());
     }
 
+    void differenceOfMedians_data()
+    {
+        QTest::addColumn<QList<double>>("shown");
+        QTest::addColumn<QList<double>>("other");
+        QTest::addColumn<QString>("words");
+        using D = QList<double>;
+        // Every resample of a constant set has its median: the interval is the difference.
+        QTest::newRow("slower, constant sets")
+            << D(20, 223) << D(20, 200) << "plus lent de 23 ms (de 23 à 23 ms)";
+        QTest::newRow("faster, constant sets")
+            << D(5, 180) << D(5, 200) << "plus rapide de 20 ms (de 20 à 20 ms)";
+        // Two values each: a resample's median is the lower, the middle or the upper one with
+        // chances 1/4, 1/2, 1/4, so the differences run from 290 to 310 ms, each end with a
+        // chance of 1/16, more than the 2.5 % each side leaves out.
+        QTest::newRow("two values each, far apart")
+            << D{500, 510} << D{200, 210} << "plus lent de 300 ms (de 290 à 310 ms)";
+        // The same two values on both sides: differences from −10 to 10 ms, each end 1/16.
+        QTest::newRow("the same set twice")
+            << D{200, 210} << D{200, 210} << "pas de différence sûre (0 ms, de −10 à 10 ms)";
+        QTest::newRow("nothing to compare with") << D{250} << D{} << "pas de comparaison possible";
+        // More reactions than a resample draws: the narrowing keeps a constant set's interval.
+        QTest::newRow("longer than a resample draws")
+            << D(30'000, 210) << D(25'000, 200) << "plus lent de 10 ms (de 10 à 10 ms)";
+    }
+    void differenceOfMedians()
+    {
+        QFETCH(QList<double>, shown);
+        QFETCH(QList<double>, other);
+        QFETCH(QString, words);
+        const std::vector<double> a(shown.begin(), shown.end());
+        const std::vector<double> b(other.begin(), other.end());
+        const std::optional<MedianDifference> difference = compareMedians(a, b);
+        QCOMPARE(differenceWords(difference), words);
+        // Seeded: the same sets give the same interval every time.
+        const std::optional<MedianDifference> again = compareMedians(a, b);
+        QCOMPARE(again.has_value(), difference.has_value());
+        if (difference) {
+            QCOMPARE(again->lowMs, difference->lowMs);
+            QCOMPARE(again->highMs, difference->highMs);
+        }
+    }
+
+    void comparedPeriods_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("other");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qsizetype>("comparedTimed");
+        QTest::addColumn<std::optional<double>>("comparedMedian");
+        QTest::addColumn<std::optional<double>>("difference");
+        QTest::addColumn<bool>("overlapping");
+        using O = std::optional<double>;
+        const int previous = int(Comparison::Kind::Previous);
+        const int another = int(Comparison::Kind::Other);
+        // Yesterday holds nothing.
+        QTest::newRow("today and yesterday")
+            << int(Period::Today) << previous << 0 << "Hier" << qsizetype(0) << O() << O() << false;
+        // 16–22 December beside 9–15 December: 260 ms against 330 ms.
+        QTest::newRow("the week and the week before")
+            << int(Period::Week) << previous << 0 << "Les 7 jours d'avant" << qsizetype(4) << O(330)
+            << O(-70) << false;
+        QTest::newRow("today beside the last 30 days, which hold it")
+            << int(Period::Today) << another << int(Period::Month) << "30 derniers jours"
+            << qsizetype(13) << O(300) << O(-40) << true;
+    }
+    void comparedPeriods()
+    {
+        QFETCH(int, period);
+        QFETCH(int, kind);
+        QFETCH(int, other);
+        QFETCH(QString, name);
+        QFETCH(qsizetype, comparedTimed);
+        QFETCH(std::optional<double>, comparedMedian);
+        QFETCH(std::optional<double>, difference);
+        QFETCH(bool, overlapping);
+        const Comparison comparison{Comparison::Kind(kind), {Period(other), 0}};
+        const StatsReport report = reportOf(m_history, {}, {Period(period), 0}, today, comparison);
+        const QLocale locale = statisticsLocale();
+        QCOMPARE(comparedName(report, m_history, locale), name);
+        QCOMPARE(report.comparedFigures.timed(), comparedTimed);
+        QCOMPARE(report.comparedFigures.median, comparedMedian);
+        QCOMPARE(report.difference.has_value(), difference.has_value());
+        if (difference) {
+            QCOMPARE(report.difference->differenceMs, *difference);
+            QVERIFY(report.difference->lowMs <= *difference);
+            QVERIFY(report.difference->highMs >= *difference);
+        }
+        QCOMPARE(report.overlapping, overlapping);
+        // The terminal says the same words as the window.
+        const QString text = reportText(report, m_history, m_path, locale);
+        QVERIFY2(text.contains(QStringLiteral("Différence des médianes : ") +
+                               differenceWords(report.difference)),
+                 qPrintable(text));
+    }
+
     void frenchWhateverTheLocale()
     {
         // A terminal under LANG=C: dates, decimals and plurals stay those of the window.

@@ -336,6 +336,60 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    void theWindowAndTheTerminalAgree()
+    {
+        // Today beside the 30 days (which hold it): every figure of both columns, as shown and
+        // as `--stats` prints it, from one report.
+        FormStatistiques window(nullptr, {.path = m_path, .today = [] { return today; }});
+        window.Form_Load();
+        window.choosePeriod({history::Period::Today, 0});
+        window.compareWith({history::Comparison::Kind::Other, {history::Period::Month, 0}});
+        const history::StatsReport &report = window.report();
+        const history::History read = history::readHistory(m_path);
+        const QStringList printed =
+            history::reportText(report, read, m_path, history::statisticsLocale()).split(u'\n');
+        const QString comparisonHeading = QStringLiteral("Comparaison, tous les modes : ");
+        const auto comparisonStart =
+            std::find_if(printed.begin(), printed.end(),
+                         [&](const QString &row) { return row.startsWith(comparisonHeading); });
+        QVERIFY(comparisonStart != printed.end());
+        const auto textOf = [&](const QString &name) -> QString {
+            const auto *label = window.findChild<QLabel *>(name);
+            return label ? label->text() : QStringLiteral("(none)");
+        };
+        const auto cell = [&](const char16_t *group, const QString &key) -> QString {
+            const QString name = QString::fromUtf16(group) + u'_' + key;
+            const QString n = textOf(name + QStringLiteral("_n"));
+            // The window writes n as "(4)", the terminal as "(n = 4)".
+            return textOf(name) + (n.isEmpty() ? QString() : QStringLiteral(" (n = ") + n.mid(1));
+        };
+        for (const history::FigureLine &line :
+             history::figureLines(report.byRange[0], history::statisticsLocale())) {
+            const auto row = std::find_if(comparisonStart, printed.end(), [&](const QString &r) {
+                return r.startsWith(QStringLiteral("  ") + line.label + QStringLiteral(" :"));
+            });
+            QVERIFY2(row != printed.end(), qPrintable(line.label));
+            const QStringList sides = row->mid(line.label.size() + 4).split(QStringLiteral(" | "));
+            QCOMPARE(sides.size(), 2);
+            QCOMPARE(sides[0].trimmed(), cell(u"all", line.key));
+            QCOMPARE(sides[1].trimmed(), cell(u"compare", line.key));
+        }
+        // The 30 days' median of 180, 250 and 300.5 ms; the column says whose figures they are.
+        QCOMPARE(valueOf(window, u"compare_median"), QStringLiteral("250,0 ms"));
+        QCOMPARE(valueOf(window, u"compare_titre"), QStringLiteral("30 derniers jours"));
+        const QString difference = valueOf(window, u"difference");
+        QVERIFY2(difference.contains(history::differenceWords(report.difference)),
+                 qPrintable(difference));
+        QVERIFY(difference.contains(QStringLiteral("en commun")));
+        QVERIFY(std::find(printed.begin(), printed.end(),
+                          QStringLiteral("  Différence des médianes : ") +
+                              history::differenceWords(report.difference)) != printed.end());
+        // Nothing to compare with: the column goes.
+        window.compareWith({});
+        QVERIFY(
+            !window.findChild<QLabel *>(QStringLiteral("compare_median"))->isVisibleTo(&window));
+    }
+
     void noHistoryYet()
     {
         FormStatistiques window(nullptr, {.path = m_dir.filePath(QStringLiteral("none.csv"))});
