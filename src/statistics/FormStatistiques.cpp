@@ -310,6 +310,24 @@ void FormStatistiques::fitToScreen()
     }
     setMinimumSize(QSize(320, 240).boundedTo(wanted));
     resize(wanted);
+    if (screen && isVisible()) {
+        // Grown on a change of period: kept whole within the free area, the frame included.
+        const QRect free = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int frameWidth = frame.width() - width();
+        const int frameHeight = frame.height() - height();
+        const QRect wantedFrame(frame.topLeft(), wanted + QSize(frameWidth, frameHeight));
+        QPoint shift;
+        if (wantedFrame.right() > free.right()) {
+            shift.rx() = std::max(free.left() - frame.left(), free.right() - wantedFrame.right());
+        }
+        if (wantedFrame.bottom() > free.bottom()) {
+            shift.ry() = std::max(free.top() - frame.top(), free.bottom() - wantedFrame.bottom());
+        }
+        if (!shift.isNull()) {
+            move(pos() + shift);
+        }
+    }
 }
 
 void FormStatistiques::Form_Load()
@@ -350,6 +368,11 @@ void FormStatistiques::choosePeriod(history::PeriodChoice period)
     m_report =
         history::reportOf(m_history, sessionAttempts(), period, m_setup.today(), m_comparison, own);
     showReport();
+    // A period with more ranges, or a comparison, takes more columns: no column is cut while
+    // the screen has room for it.
+    if (isVisible()) {
+        fitToScreen();
+    }
 }
 
 void FormStatistiques::compareWith(history::Comparison comparison)

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -388,6 +390,55 @@ private slots:
         window.compareWith({});
         QVERIFY(
             !window.findChild<QLabel *>(QStringLiteral("compare_median"))->isVisibleTo(&window));
+    }
+
+    void refitsWhenThePeriodGrows()
+    {
+        // A history in every range; the session only in Rapide 12 s, so the window opens narrow.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        QByteArray bytes = QByteArray(history::headerLine) + '\n';
+        for (const char *range : {"Rapide,12",
+                                  "R\xc3\xa9"
+                                  "elle,300",
+                                  "R\xc3\xa9"
+                                  "elle,3600",
+                                  "R\xc3\xa9"
+                                  "elle,21600"}) {
+            bytes += history::isoWithOffset(QDateTime::fromMSecsSinceEpoch(noon - day, Qt::UTC)) +
+                     ",reaction,250.000," + range + ",3.000,test\n";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QWidget main;
+        Session session(dir.filePath(QStringLiteral("session.csv")));
+        session.m_when = noon;
+        session.react(250.0);
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(
+                &main,
+                {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        QCOMPARE(window.report().period.period, history::Period::Session);
+        const int narrow = window.width();
+        window.choosePeriod({history::Period::All, 0});
+        window.compareWith({history::Comparison::Kind::Other, {history::Period::Session, 0}});
+        QCoreApplication::processEvents();
+        QVERIFY(window.width() > narrow);
+        // The last column is whole in the scrolled part's view, and the window on the screen.
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
+        auto *last = window.findChild<QLabel *>(QStringLiteral("reelle21600_median_n"));
+        QVERIFY(last->isVisibleTo(&window));
+        const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("%1 + %2 past %3")
+                                .arg(inView.left())
+                                .arg(inView.width())
+                                .arg(scroll->viewport()->width())));
+        QVERIFY(window.screen()->availableGeometry().contains(window.geometry()));
     }
 
     void noHistoryYet()
