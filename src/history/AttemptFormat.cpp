@@ -123,4 +123,9 @@ QByteArray formatSetAsideLine(const AttemptEntry &entry, const Columns &form)
     return lineOf(entry, setAsideWord, form);
 }
 
+QByteArray formatRestoredLine(const AttemptEntry &entry, const Columns &form)
+{
+    return lineOf(entry, restoredWord, form);
+}
+
 } // namespace ubrin::history

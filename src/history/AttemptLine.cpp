@@ -376,6 +376,10 @@ ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::st
         parsed.kind = ParsedLine::Kind::SetAside;
         return parsed;
     }
+    if (field(Columns::Outcome) == restoredWord) {
+        parsed.kind = ParsedLine::Kind::Restored;
+        return parsed;
+    }
     if (count < columns.required) {
         return parsed;
     }

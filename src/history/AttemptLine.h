@@ -28,6 +28,10 @@ inline constexpr std::array<std::string_view, 8> columnNames{
 /// file is only ever appended to, and the export keeps both lines.
 inline constexpr char setAsideWord[] = "set_aside";
 
+/// The outcome word of a line that takes back the setting aside of the attempt of the same time
+/// and session: of the marks of one attempt, the last one counts.
+inline constexpr char restoredWord[] = "restored";
+
 /// Where each column is in the lines of a file, and how the file is written: the header names
 /// them, in any order, and columns this version does not know are passed over (and left empty
 /// in the lines it appends). Without a header, the order and form written here. A spreadsheet in
@@ -100,6 +104,9 @@ QByteArray formatAttemptLine(const AttemptEntry &entry, const Columns &form);
 QByteArray formatSetAsideLine(const AttemptEntry &entry);
 QByteArray formatSetAsideLine(const AttemptEntry &entry, const Columns &form);
 
+/// The line that takes back the setting aside of entry's attempt, in the form of the file.
+QByteArray formatRestoredLine(const AttemptEntry &entry, const Columns &form);
+
 /// Fields joined into one line with separator, quoted where they must be; no line end.
 QByteArray joinFields(const std::vector<std::string> &fields, char separator);
 
@@ -118,7 +125,9 @@ struct ParsedLine
         Unreadable,
         Attempt,
         /// A mark that sets aside the attempt of attempt.whenMs in the same session.
-        SetAside
+        SetAside,
+        /// A mark that takes a setting aside back.
+        Restored
     };
     Kind kind = Kind::Unreadable;
     ubrin::history::Attempt attempt;

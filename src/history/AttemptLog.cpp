@@ -44,6 +44,11 @@ std::optional<QString> AttemptLog::setAside(const AttemptEntry &entry) const
     return appendLine([&entry](const Columns &form) { return formatSetAsideLine(entry, form); });
 }
 
+std::optional<QString> AttemptLog::restore(const AttemptEntry &entry) const
+{
+    return appendLine([&entry](const Columns &form) { return formatRestoredLine(entry, form); });
+}
+
 Columns fileForm(QByteArrayView head)
 {
     const QByteArrayView byteOrderMark("\xef\xbb\xbf");

@@ -27,6 +27,9 @@ public:
     /// Appends the line that sets aside the attempt entry was written for; the same errors.
     std::optional<QString> setAside(const AttemptEntry &entry) const;
 
+    /// Appends the line that takes that setting aside back; the same errors.
+    std::optional<QString> restore(const AttemptEntry &entry) const;
+
 private:
     /// Appends the line lineInForm writes in the file's form (a new file's when it is empty).
     std::optional<QString>

@@ -286,6 +286,22 @@ QString differenceWords(const std::optional<MedianDifference> &difference)
         .arg(qRound(-d.lowMs));
 }
 
+QString attemptLabel(const Attempt &attempt, const QLocale &locale)
+{
+    const QDateTime when =
+        QDateTime::fromMSecsSinceEpoch(attempt.whenMs, QTimeZone(attempt.offsetS));
+    const QString time = when.toString(QStringLiteral("HH:mm:ss"));
+    switch (attempt.outcome) {
+    case Outcome::Reaction:
+        return time + QStringLiteral(", ") + formatMs(attempt.delayMs, locale);
+    case Outcome::FalseStart:
+        return time + QStringLiteral(", faux départ");
+    case Outcome::Timeout:
+        return time + QStringLiteral(", temps dépassé");
+    }
+    return time;
+}
+
 QString truncatedNote()
 {
     // Plain spaces between the thousands, whatever the locale.
@@ -473,10 +489,11 @@ QString reportText(const StatsReport &report, const History &history, const QStr
         text += comparisonText(report, history, locale);
     }
     if (report.skippedLines > 0) {
-        text += QStringLiteral("Lignes illisibles ignorées : %1\n").arg(report.skippedLines);
+        text += QStringLiteral("Lignes illisibles ignorées, dans tout le fichier : %1\n")
+                    .arg(report.skippedLines);
     }
     if (report.setAside > 0) {
-        text += QStringLiteral("Essais écartés : %1\n").arg(report.setAside);
+        text += QStringLiteral("Essais écartés, dans tout le fichier : %1\n").arg(report.setAside);
     }
     text += QStringLiteral("Méthodes :\n  ") +
             QString(methodText()).replace(u'\n', QStringLiteral("\n  ")) + u'\n';

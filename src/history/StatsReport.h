@@ -128,6 +128,10 @@ QString comparedName(const StatsReport &report, const History &history, const QL
 /// nothing.
 QString differenceWords(const std::optional<MedianDifference> &difference);
 
+/// An attempt as the set-aside buttons name it: its local time and its outcome, "14:02:05,
+/// 245,3 ms", "14:02:09, faux départ", "14:03:00, temps dépassé".
+QString attemptLabel(const Attempt &attempt, const QLocale &locale);
+
 /// What the reader's limit leaves out: "Seuls les 1 000 000 derniers essais sont lus."
 QString truncatedNote();
 

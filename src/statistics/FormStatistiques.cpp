@@ -266,6 +266,12 @@ void FormStatistiques::buildButtons()
         "Laisse le dernier essai de cette session hors des chiffres (un coup sur la table…). "
         "L'historique le garde, avec une ligne qui le met à l'écart."));
     connect(m_setAside, &QPushButton::clicked, this, &FormStatistiques::setAsideClick);
+    m_restore = new QPushButton(QStringLiteral("&Rétablir"), this);
+    m_restore->setObjectName(QStringLiteral("retablir"));
+    m_restore->setAutoDefault(false);
+    m_restore->setToolTip(QStringLiteral(
+        "Remet dans les chiffres le dernier essai écarté, avec une ligne ajoutée à l'historique."));
+    connect(m_restore, &QPushButton::clicked, this, &FormStatistiques::restoreClick);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_ok->setDefault(true);
@@ -276,6 +282,7 @@ void FormStatistiques::buildButtons()
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_export);
     row->addWidget(m_setAside);
+    row->addWidget(m_restore);
     row->addWidget(m_status, 1);
     row->addWidget(m_ok);
     static_cast<QVBoxLayout *>(layout())->addLayout(row);
@@ -461,10 +468,12 @@ void FormStatistiques::showReport()
         note += u'\n' + history::truncatedNote();
     }
     if (m_report.skippedLines > 0) {
-        note += QStringLiteral("\nLignes illisibles ignorées : %1").arg(m_report.skippedLines);
+        note += QStringLiteral("\nLignes illisibles ignorées, dans tout le fichier : %1")
+                    .arg(m_report.skippedLines);
     }
     if (m_report.setAside > 0) {
-        note += QStringLiteral("\nEssais écartés : %1").arg(m_report.setAside);
+        note +=
+            QStringLiteral("\nEssais écartés, dans tout le fichier : %1").arg(m_report.setAside);
     }
     if (m_history.error) {
         note += QStringLiteral("\nL'historique %1 ne peut pas être lu : %2")
@@ -478,7 +487,7 @@ void FormStatistiques::showReport()
                           (m_report.overlapping
                                ? QStringLiteral(" (les deux périodes ont des essais en commun)")
                                : QString()));
-    m_setAside->setEnabled(m_setup.recorder && !sessionAttempts().empty());
+    showSetAsideButtons();
 
     const QFont font = layoutFont();
     // A view releases its chart when given a new one without deleting it: ours to delete.
@@ -494,16 +503,51 @@ void FormStatistiques::showReport()
     m_daily->setToolTip(m_daily->accessibleDescription());
 }
 
+void FormStatistiques::showSetAsideButtons()
+{
+    // Each button names the attempt it acts on, so that a second click cannot take another
+    // one unawares.
+    const QLocale locale = history::statisticsLocale();
+    const history::Attempt *last = m_setup.recorder ? m_setup.recorder->lastAttempt() : nullptr;
+    m_setAside->setEnabled(last != nullptr);
+    m_setAside->setText(
+        last ? QStringLiteral("É&carter l'essai de %1").arg(history::attemptLabel(*last, locale))
+             : QStringLiteral("É&carter le dernier essai"));
+    const history::Attempt *back = m_setup.recorder ? m_setup.recorder->lastSetAside() : nullptr;
+    m_restore->setVisible(back != nullptr);
+    m_restore->setText(
+        back ? QStringLiteral("&Rétablir l'essai de %1").arg(history::attemptLabel(*back, locale))
+             : QStringLiteral("&Rétablir"));
+}
+
 void FormStatistiques::setAsideClick()
 {
-    if (!m_setup.recorder) {
+    if (!m_setup.recorder || !m_setup.recorder->lastAttempt()) {
         return;
     }
+    const QString which =
+        history::attemptLabel(*m_setup.recorder->lastAttempt(), history::statisticsLocale());
     if (const std::optional<QString> failure = m_setup.recorder->setAsideLast()) {
         MsgBox(*failure, this);
     }
     refresh();
-    m_status->setText(QStringLiteral("Dernier essai écarté"));
+    m_status->setText(QStringLiteral("Essai de %1 écarté").arg(which));
+    m_status->setToolTip(m_status->text());
+}
+
+void FormStatistiques::restoreClick()
+{
+    if (!m_setup.recorder || !m_setup.recorder->lastSetAside()) {
+        return;
+    }
+    const QString which =
+        history::attemptLabel(*m_setup.recorder->lastSetAside(), history::statisticsLocale());
+    if (const std::optional<QString> failure = m_setup.recorder->restoreLast()) {
+        MsgBox(*failure, this);
+    }
+    refresh();
+    m_status->setText(QStringLiteral("Essai de %1 rétabli").arg(which));
+    m_status->setToolTip(m_status->text());
 }
 
 history::ExportFilter FormStatistiques::periodFilter() const

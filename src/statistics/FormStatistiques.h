@@ -69,8 +69,10 @@ public:
     /// "Exporter…": asks for a file and a form, then copies the history (or the lines of the
     /// period shown) there, atomically.
     void exportClick();
-    /// "Écarter le dernier essai": sets aside this session's last attempt.
+    /// "Écarter l'essai de …": sets aside this session's last attempt, the one it names.
     void setAsideClick();
+    /// "Rétablir l'essai de …": brings back the last attempt set aside.
+    void restoreClick();
 
     const history::StatsReport &report() const { return m_report; }
 
@@ -90,6 +92,7 @@ private:
     void fitToScreen();
     void fillPeriods();
     void showReport();
+    void showSetAsideButtons();
     std::span<const history::Attempt> sessionAttempts() const;
     /// The lines of the period shown, for its export.
     history::ExportFilter periodFilter() const;
@@ -113,6 +116,7 @@ private:
     QChartView *m_histogram = nullptr;
     QChartView *m_daily = nullptr;
     QPushButton *m_setAside = nullptr;
+    QPushButton *m_restore = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_ok = nullptr;
     QLabel *m_status = nullptr;

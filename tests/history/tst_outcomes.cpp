@@ -18,7 +18,8 @@ namespace {
 const qint64 today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 22));
 
 /// The history: Paris time in winter (+01:00), Rapide 12 s throughout.
-///   15 December, 10:00–10:03: reactions of 300, 320, 340 and 360 ms.
+///   15 December, 10:00–10:03: reactions of 300, 320, 340 and 360 ms; at 10:04 one of 900 ms,
+///   set aside; at 10:05 one of 1000 ms, set aside and restored.
 ///   22 December, 09:00–09:11: 200, 250, 50 (an anticipation), a press before the beep, a
 ///   time-out, 600 (a lapse), 400, 300, 220, 280, 260 and 240 ms.
 QByteArray generatedHistory()
@@ -32,6 +33,11 @@ QByteArray generatedHistory()
     add("2026-12-15T10:01:00.000", "reaction", "320.000");
     add("2026-12-15T10:02:00.000", "reaction", "340.000");
     add("2026-12-15T10:03:00.000", "reaction", "360.000");
+    add("2026-12-15T10:04:00.000", "reaction", "900.000");
+    add("2026-12-15T10:05:00.000", "reaction", "1000.000");
+    add("2026-12-15T10:04:00.000", "set_aside", "900.000");
+    add("2026-12-15T10:05:00.000", "set_aside", "1000.000");
+    add("2026-12-15T10:05:00.000", "restored", "1000.000");
     const char *delays[] = {"200.000", "250.000", "50.000",  "",        "",        "600.000",
                             "400.000", "300.000", "220.000", "280.000", "260.000", "240.000"};
     for (int minute = 0; minute < 12; ++minute) {
@@ -59,7 +65,8 @@ private slots:
         file.close();
         m_history = readHistory(m_path);
         QCOMPARE(m_history.skippedLines, 0);
-        QCOMPARE(m_history.attempts.size(), std::size_t(16));
+        QCOMPARE(m_history.attempts.size(), std::size_t(17));
+        QCOMPARE(m_history.setAside, 1);
     }
 
     void eachOutcome_data()
@@ -128,20 +135,21 @@ private slots:
         QTest::newRow("today: mean 1000/RT") << day << "speed"
                                              << "3,63 /s"
                                              << "9";
-        // Every attempt: the four of 15 December come on top.
-        QTest::newRow("all: attempts") << all << "attempts"
-                                       << "16"
-                                       << "";
-        QTest::newRow("all: median of 13, the 7th") << all << "median"
-                                                    << "300,0 ms"
-                                                    << "13";
-        QTest::newRow("all: lapses, 2 of 14") << all << "lapseRate"
-                                              << "14,3 %"
-                                              << "14";
-        QTest::newRow("all: false starts, 2 of 16") << all << "falseStartRate"
-                                                    << "12,5 %"
-                                                    << "16";
-        QTest::newRow("all: a tenth of 13 is 1") << all << "fastestTenth"
+        // Every attempt: the five of 15 December kept come on top (the 900 ms set aside, the
+        // 1000 ms restored).
+        QTest::newRow("all: attempts, the one set aside left out") << all << "attempts"
+                                                                   << "17"
+                                                                   << "";
+        QTest::newRow("all: median of 14, between the 7th and 8th") << all << "median"
+                                                                    << "300,0 ms"
+                                                                    << "14";
+        QTest::newRow("all: lapses, 3 of 15, the restored one among them") << all << "lapseRate"
+                                                                           << "20,0 %"
+                                                                           << "15";
+        QTest::newRow("all: false starts, 2 of 17") << all << "falseStartRate"
+                                                    << "11,8 %"
+                                                    << "17";
+        QTest::newRow("all: a tenth of 14 is 1") << all << "fastestTenth"
                                                  << "200,0 ms"
                                                  << "1";
     }
@@ -234,13 +242,13 @@ private slots:
         // Yesterday holds nothing.
         QTest::newRow("today and yesterday")
             << int(Period::Today) << previous << 0 << "Hier" << qsizetype(0) << O() << O() << false;
-        // 16–22 December beside 9–15 December: 260 ms against 330 ms.
+        // 16–22 December beside 9–15 December: 260 ms against 340 ms.
         QTest::newRow("the week and the week before")
-            << int(Period::Week) << previous << 0 << "Les 7 jours d'avant" << qsizetype(4) << O(330)
-            << O(-70) << false;
+            << int(Period::Week) << previous << 0 << "Les 7 jours d'avant" << qsizetype(5) << O(340)
+            << O(-80) << false;
         QTest::newRow("today beside the last 30 days, which hold it")
             << int(Period::Today) << another << int(Period::Month) << "30 derniers jours"
-            << qsizetype(13) << O(300) << O(-40) << true;
+            << qsizetype(14) << O(300) << O(-40) << true;
     }
     void comparedPeriods()
     {
@@ -279,9 +287,9 @@ private slots:
         const StatsReport report = reportOf(m_history, {}, {Period::All, 0}, today);
         const QString text = reportText(report, m_history, m_path, statisticsLocale());
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-        QVERIFY2(text.contains(QStringLiteral("15/12/2026  330,0 ms  (n = 4, 4 réactions)")),
+        QVERIFY2(text.contains(QStringLiteral("15/12/2026  340,0 ms  (n = 5, 5 réactions)")),
                  qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Rapide 12 s : 16 essais\n")));
+        QVERIFY(text.contains(QStringLiteral("Rapide 12 s : 17 essais\n")));
         QCOMPARE(countOf(1, QStringLiteral("essai"), QStringLiteral("essais")),
                  QStringLiteral("1 essai"));
         QCOMPARE(countOf(0, QStringLiteral("réaction"), QStringLiteral("réactions")),

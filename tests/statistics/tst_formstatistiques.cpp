@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("180,0 ms"));
         QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("250,0 ms"));
         QVERIFY(
-            valueOf(window, u"note").contains(QStringLiteral("Lignes illisibles ignorées : 2")));
+            valueOf(window, u"note")
+                .contains(QStringLiteral("Lignes illisibles ignorées, dans tout le fichier : 2")));
 
         auto *histogram = window.findChild<QChartView *>(QStringLiteral("histogramme"));
         QVERIFY(histogram);
@@ -305,34 +306,55 @@ private slots:
         QVERIFY(note->height() >= note->heightForWidth(note->width()));
     }
 
-    void setsAsideTheLastAttempt()
+    void setsAsideTheAttemptItNamesAndRestoresIt()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("attempts.csv"));
         Session session(path);
         session.m_when = noon;
         session.react(250.0);
+        session.falseStart();
         session.react(900.0);
         FormStatistiques window(
             nullptr, {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
         window.Form_Load();
         QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("2"));
         QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1"));
-        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("50,0 %"));
         auto *setAside = window.findChild<QPushButton *>(QStringLiteral("ecarter"));
-        QVERIFY(setAside->isEnabled());
+        auto *restore = window.findChild<QPushButton *>(QStringLiteral("retablir"));
+        // The button says which attempt goes; nothing to restore yet.
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:03, 900,0 ms"));
+        QVERIFY(restore->isHidden());
         setAside->click();
+        QCOMPARE(valueOf(window, u"status"), QStringLiteral("Essai de 12:00:03, 900,0 ms écarté"));
         QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("0,0 %"));
+        // The next one is named before a second click could take it.
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:02, faux départ"));
+        QVERIFY(!restore->isHidden());
+        QCOMPARE(restore->text(), QStringLiteral("&Rétablir l'essai de 12:00:03, 900,0 ms"));
         window.choosePeriod({history::Period::All, 0});
-        QCOMPARE(window.report().all.reactions, 1);
+        QCOMPARE(window.report().all.timed(), 1);
         QCOMPARE(window.report().setAside, 1);
-        // The file keeps both lines, and the mark after them.
+
+        restore->click();
+        QCOMPARE(valueOf(window, u"status"), QStringLiteral("Essai de 12:00:03, 900,0 ms rétabli"));
+        QCOMPARE(window.report().all.timed(), 2);
+        QCOMPARE(window.report().setAside, 0);
+        QVERIFY(restore->isHidden());
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:03, 900,0 ms"));
+        // Appended only: the attempts, the mark, the mark taken back.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 5);
-        QVERIFY(lines[3].contains(",set_aside,900.000,"));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[4].contains(",set_aside,900.000,"));
+        QVERIFY(lines[5].contains(",restored,900.000,"));
+        // Set aside again: the last mark counts.
+        setAside->click();
+        QCOMPARE(history::readHistory(path).setAside, 1);
+        QCOMPARE(history::readHistory(path).attempts.size(), std::size_t(2));
+        setAside->click();
         setAside->click();
         QVERIFY(!setAside->isEnabled());
         QVERIFY(m_messages.isEmpty());
