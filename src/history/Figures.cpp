@@ -329,7 +329,40 @@ Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double li
     return h;
 }
 
-std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days)
+int weekdayOf(qint64 day)
+{
+    // 1 January 1970 was a Thursday.
+    return static_cast<int>(((day + 3) % 7 + 7) % 7);
+}
+
+WhenFigures whenFiguresOf(std::span<const Attempt> attempts, const Selection &selection)
+{
+    std::array<FigureBuilder, hourBandCount> bands;
+    std::array<FigureBuilder, 7> weekdays;
+    constexpr qint64 msPerHour = 3'600'000;
+    for (const Attempt &a : attempts) {
+        if (!selection.takes(a)) {
+            continue;
+        }
+        const qint64 local = a.whenMs + qint64(a.offsetS) * 1000;
+        const auto hour = static_cast<int>(((local / msPerHour) % 24 + 24) % 24);
+        const auto band = std::upper_bound(hourBandEdges.begin(), hourBandEdges.end(), hour) -
+                          hourBandEdges.begin() - 1;
+        bands[static_cast<std::size_t>(band)].add(a);
+        weekdays[static_cast<std::size_t>(weekdayOf(dayOf(a, selection.sessionDays)))].add(a);
+    }
+    WhenFigures result;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        result.byHourBand[i] = bands[i].finish();
+    }
+    for (std::size_t i = 0; i < weekdays.size(); ++i) {
+        result.byWeekday[i] = weekdays[i].finish();
+    }
+    return result;
+}
+
+std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days,
+                                    std::span<const qint64> sessionDays)
 {
     const qint64 first = today - days + 1;
     std::vector<std::vector<double>> perDay(static_cast<std::size_t>(std::max(days, 0)));
@@ -338,7 +371,7 @@ std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 to
         if (a.outcome != Outcome::Reaction) {
             continue;
         }
-        const qint64 day = a.localDay();
+        const qint64 day = dayOf(a, sessionDays);
         if (day >= first && day <= today) {
             ++reactionsPerDay[static_cast<std::size_t>(day - first)];
             if (counts(a)) {

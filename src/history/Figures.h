@@ -32,17 +32,32 @@ inline constexpr std::array<Range, 4> ranges{Range::Rapide12, Range::Reelle300, 
 /// The range an attempt ran with; nothing for a range this version does not offer.
 std::optional<Range> rangeOf(const Attempt &attempt);
 
-/// Which attempts to take: those that ended in [sinceDay, untilDay] as lived where they were
-/// made, of one session if given.
+/// A day no session started on: the session column of older lines, or one that does not read.
+inline constexpr qint64 noDay = std::numeric_limits<qint64>::min();
+
+/// The day an attempt belongs to: the day its session started (a session from 23:50 to 00:10
+/// is one evening's), or else the day it ended; each as lived where it was made.
+/// sessionDays holds each session's first day, by index, noDay where unknown.
+inline qint64 dayOf(const Attempt &a, std::span<const qint64> sessionDays)
+{
+    if (a.session != 0 && a.session < sessionDays.size() && sessionDays[a.session] != noDay) {
+        return sessionDays[a.session];
+    }
+    return a.localDay();
+}
+
+/// Which attempts to take: those of the days [sinceDay, untilDay] (dayOf, with sessionDays),
+/// of one session if given.
 struct Selection
 {
     qint64 sinceDay = std::numeric_limits<qint64>::min();
     qint64 untilDay = std::numeric_limits<qint64>::max();
     std::optional<quint32> session;
+    std::span<const qint64> sessionDays;
 
     bool takes(const Attempt &a) const
     {
-        const qint64 day = a.localDay();
+        const qint64 day = dayOf(a, sessionDays);
         return day >= sinceDay && day <= untilDay && (!session || a.session == *session);
     }
 };
@@ -162,7 +177,25 @@ struct DayFigure
     qsizetype reactions = 0;
 };
 
-/// One entry per day with timed reactions among the days last days ending with today, oldest first.
-std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days = 90);
+/// One entry per day with timed reactions among the days last days ending with today, oldest
+/// first; the days as dayOf gives them, with sessionDays.
+std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days = 90,
+                                    std::span<const qint64> sessionDays = {});
+
+/// The bands of the day the figures are given by, in the local time the attempt ended in.
+inline constexpr std::array<int, 5> hourBandEdges{0, 6, 12, 18, 24};
+inline constexpr std::size_t hourBandCount = hourBandEdges.size() - 1;
+
+/// The figures of each band of hours (night 0–6 h, morning, afternoon, evening), by the local
+/// time each attempt ended; then of each weekday, Monday first, by its day (dayOf).
+struct WhenFigures
+{
+    std::array<Figures, hourBandCount> byHourBand;
+    std::array<Figures, 7> byWeekday;
+};
+WhenFigures whenFiguresOf(std::span<const Attempt> attempts, const Selection &selection);
+
+/// The weekday of a day counted since 1970-01-01, Monday 0.
+int weekdayOf(qint64 day);
 
 } // namespace ubrin::history

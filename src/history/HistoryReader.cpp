@@ -428,6 +428,13 @@ History readHistory(const QString &path, qsizetype maxLines)
         ++history.skippedLines;
         history.cutLastLine = true;
     }
+    history.sessionDays.assign(history.sessions.size(), std::numeric_limits<qint64>::min());
+    for (std::size_t i = 1; i < history.sessions.size(); ++i) {
+        Attempt start;
+        if (parseIsoWithOffset(history.sessions[i], start.whenMs, start.offsetS)) {
+            history.sessionDays[i] = start.localDay();
+        }
+    }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
     // Of the marks of one attempt, the last one in the file counts.

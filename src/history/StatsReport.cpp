@@ -19,6 +19,7 @@ std::optional<std::pair<PeriodChoice, Selection>>
 previousOf(PeriodChoice period, qint64 today, const History &history, const QByteArray &own)
 {
     Selection days;
+    days.sessionDays = history.sessionDays;
     switch (period.period) {
     case Period::Today:
         days.sinceDay = today - 1;
@@ -65,7 +66,8 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     if (comparison.kind == Comparison::Kind::Previous) {
         other = previousOf(period, today, history, ownSession);
     } else if (comparison.kind == Comparison::Kind::Other) {
-        other = std::pair(comparison.other, selectionOf(comparison.other, today));
+        other =
+            std::pair(comparison.other, selectionOf(comparison.other, today, history.sessionDays));
     }
     if (!other) {
         return report;
@@ -83,7 +85,8 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     const Selection otherSelection = selectionFor(other->first, other->second);
     report.comparedFigures = figuresByRange(otherAttempts, otherSelection)[0];
     const std::span<const Attempt> shownAttempts = attemptsOf(period);
-    const Selection shownSelection = selectionFor(period, selectionOf(period, today));
+    const Selection shownSelection =
+        selectionFor(period, selectionOf(period, today, history.sessionDays));
     report.difference = compareMedians(timedDelays(shownAttempts, shownSelection),
                                        timedDelays(otherAttempts, otherSelection));
     // The same attempts on both sides: said, since the difference then means less.
@@ -103,13 +106,15 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     report.period = period;
     const bool session = period.period == Period::Session;
     const std::span<const Attempt> chosen = session ? sessionAttempts : history.attempts;
-    const Selection selection = session ? Selection() : selectionOf(period, today);
+    const Selection selection =
+        session ? Selection() : selectionOf(period, today, history.sessionDays);
     // Each group's figures take the longest: the rest is worked out beside them.
     const auto policy =
         history.attempts.size() > 100'000 ? std::launch::async : std::launch::deferred;
     auto charts = std::async(policy, [&] {
         report.histogram = histogramOf(chosen, 10.0, 1000.0, selection);
-        report.days = dailyMedians(history.attempts, today);
+        report.days = dailyMedians(history.attempts, today, 90, history.sessionDays);
+        report.when = whenFiguresOf(chosen, selection);
     });
     const bool everything = period.period == Period::All;
     auto all = std::async(everything ? std::launch::deferred : policy,
@@ -124,9 +129,10 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     return report;
 }
 
-Selection selectionOf(PeriodChoice period, qint64 today)
+Selection selectionOf(PeriodChoice period, qint64 today, std::span<const qint64> sessionDays)
 {
     Selection s;
+    s.sessionDays = sessionDays;
     switch (period.period) {
     case Period::Today:
         s.sinceDay = today;
@@ -386,6 +392,38 @@ QList<FigureLine> figureLines(const Figures &f, const QLocale &locale)
     };
 }
 
+QList<WhenLine> whenLines(const WhenFigures &when, const QLocale &locale)
+{
+    static const std::array<const char *, hourBandCount> bandKeys{"nuit", "matin", "apresmidi",
+                                                                  "soir"};
+    static const std::array<QString, hourBandCount> bandNames{
+        QStringLiteral("Nuit"), QStringLiteral("Matin"), QStringLiteral("Après-midi"),
+        QStringLiteral("Soir")};
+    static const std::array<const char *, 7> dayKeys{"lundi",    "mardi",  "mercredi", "jeudi",
+                                                     "vendredi", "samedi", "dimanche"};
+    const auto line = [&](const QString &key, const QString &label, const Figures &f) {
+        return WhenLine{key, label, formatMs(f.median, locale),
+                        formatNumber(f.lapsePercent(), 1, QStringLiteral(" %"), locale),
+                        nOf(f.timed())};
+    };
+    QList<WhenLine> lines;
+    for (std::size_t i = 0; i < hourBandCount; ++i) {
+        lines.append(line(QString::fromLatin1(bandKeys[i]),
+                          QStringLiteral("%1 (%2 h – %3 h)")
+                              .arg(bandNames[i])
+                              .arg(hourBandEdges[i])
+                              .arg(hourBandEdges[i + 1]),
+                          when.byHourBand[i]));
+    }
+    for (std::size_t i = 0; i < 7; ++i) {
+        const QString key = QString::fromLatin1(dayKeys[i]);
+        QString label = key;
+        label[0] = label[0].toUpper();
+        lines.append(line(key, label, when.byWeekday[i]));
+    }
+    return lines;
+}
+
 QString methodText()
 {
     return QStringLiteral(
@@ -415,7 +453,13 @@ QString methodText()
         "avec remise de chaque période, tirés d'une graine fixe (les mêmes essais donnent "
         "toujours le même intervalle) ; au-delà de 20 000 réactions, 20 000 tirages par "
         "rééchantillonnage et l'intervalle ramené à la taille réelle (racine du rapport). "
-        "« Pas de différence sûre » : l'intervalle contient 0.");
+        "« Pas de différence sûre » : l'intervalle contient 0.\n"
+        "Par moment : nuit de 0 h à 6 h, matin de 6 h à 12 h, après-midi de 12 h à 18 h, soir "
+        "de 18 h à 24 h, à l'heure locale où l'essai s'est terminé ; par jour de la semaine, "
+        "le jour où la session a commencé. Une session compte pour le jour où elle a commencé "
+        "(une session de 23 h 50 à 0 h 10 est celle du premier soir), dans le choix de la "
+        "période et dans la médiane par jour ; chaque essai est daté à l'heure du lieu où il a "
+        "été fait.");
 }
 
 namespace {
@@ -497,6 +541,19 @@ QString reportText(const StatsReport &report, const History &history, const QStr
     }
     text += QStringLiteral("Méthodes :\n  ") +
             QString(methodText()).replace(u'\n', QStringLiteral("\n  ")) + u'\n';
+    const QList<WhenLine> when = whenLines(report.when, locale);
+    for (qsizetype i = 0; i < when.size(); ++i) {
+        if (i == 0) {
+            text += QStringLiteral("Par moment de la journée (heure locale de l'essai) :\n");
+        } else if (i == qsizetype(hourBandCount)) {
+            text += QStringLiteral("Par jour de la semaine (jour où la session a commencé) :\n");
+        }
+        text += QStringLiteral("  ") +
+                QString(when[i].label + QStringLiteral(" :")).leftJustified(22) +
+                QStringLiteral(" médiane ") + when[i].median.leftJustified(10) +
+                QStringLiteral(" inattentions ") + when[i].lapseRate.leftJustified(8) +
+                QStringLiteral(" (n = ") + when[i].n + QStringLiteral(")\n");
+    }
     text += QStringLiteral("Médiane par jour (90 derniers jours) :\n");
     if (report.days.empty()) {
         text += QStringLiteral("  aucune réaction\n");

@@ -68,6 +68,8 @@ struct StatsReport
     Histogram histogram;
     /// The last 90 days, ending today.
     std::vector<DayFigure> days;
+    /// The period's figures by band of hours and by weekday.
+    WhenFigures when;
     /// What the period is compared with, and what that is: its all-modes figures, and the
     /// difference of the medians (the period's less the other's) when both have reactions.
     Comparison comparison;
@@ -96,8 +98,9 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
                      PeriodChoice period, qint64 today, Comparison comparison,
                      const QByteArray &ownSession = {});
 
-/// The attempts a period other than Session takes.
-Selection selectionOf(PeriodChoice period, qint64 today);
+/// The attempts a period other than Session takes; sessionDays as History gives them, so that a
+/// session belongs to the day it started.
+Selection selectionOf(PeriodChoice period, qint64 today, std::span<const qint64> sessionDays = {});
 
 /// Today where the program runs, as days since 1970-01-01.
 qint64 localToday();
@@ -154,6 +157,20 @@ QLocale statisticsLocale();
 
 /// The figures in the order the window and the terminal show them.
 QList<FigureLine> figureLines(const Figures &figures, const QLocale &locale);
+
+/// One row of the figures by moment: a band of hours or a weekday, its median, its lapse rate
+/// and the timed reactions they are taken over.
+struct WhenLine
+{
+    QString key;
+    QString label;
+    QString median;
+    QString lapseRate;
+    QString n;
+};
+
+/// The bands of hours first, then the weekdays from Monday.
+QList<WhenLine> whenLines(const WhenFigures &when, const QLocale &locale);
 
 /// How the figures are worked out, in French, for the window's help and the terminal.
 QString methodText();

@@ -113,6 +113,7 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(6);
     buildFigures(content);
+    buildWhen(content);
     buildCharts(content);
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll, 1);
@@ -219,6 +220,44 @@ void FormStatistiques::buildFigures(QWidget *content)
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_grid->addWidget(m_note, static_cast<int>(lines.size()) + 3, 0, 1, m_grid->columnCount());
+    content->layout()->addWidget(box);
+}
+
+void FormStatistiques::buildWhen(QWidget *content)
+{
+    auto *box = new QGroupBox(QStringLiteral("Quand"), content);
+    box->setObjectName(QStringLiteral("quand"));
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(1);
+    const QStringList headings{QStringLiteral("Médiane"), QStringLiteral("Inattentions"),
+                               QStringLiteral("n")};
+    for (int c = 0; c < headings.size(); ++c) {
+        auto *heading = new QLabel(headings[c], box);
+        heading->setFont(layoutFont(true));
+        heading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(heading, 0, c + 1);
+    }
+    const QList<history::WhenLine> lines = history::whenLines({}, history::statisticsLocale());
+    for (int row = 0; row < lines.size(); ++row) {
+        // A line between the bands of hours and the weekdays.
+        const int at = row + 1 + (row >= int(history::hourBandCount) ? 1 : 0);
+        grid->addWidget(new QLabel(lines[row].label, box), at, 0);
+        QList<QLabel *> cells;
+        for (const QString &part :
+             {QStringLiteral("median"), QStringLiteral("lapseRate"), QStringLiteral("n")}) {
+            auto *cell = new QLabel(box);
+            cell->setObjectName(QStringLiteral("quand_") + lines[row].key + u'_' + part);
+            cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            grid->addWidget(cell, at, int(cells.size()) + 1);
+            cells.append(cell);
+        }
+        m_when.append(cells);
+    }
+    grid->setRowMinimumHeight(int(history::hourBandCount) + 1, 6);
+    grid->setColumnStretch(0, 1);
     content->layout()->addWidget(box);
 }
 
@@ -480,6 +519,20 @@ void FormStatistiques::showReport()
                     .arg(QDir::toNativeSeparators(m_setup.path), *m_history.error);
     }
     m_note->setText(note);
+    const QList<history::WhenLine> when = history::whenLines(m_report.when, locale);
+    for (qsizetype row = 0; row < when.size(); ++row) {
+        const history::WhenLine &line = when[row];
+        const QStringList texts{line.median, line.lapseRate, line.n};
+        const QStringList captions{QStringLiteral("Médiane"), QStringLiteral("Inattentions"),
+                                   QStringLiteral("Réactions chronométrées")};
+        for (qsizetype c = 0; c < texts.size(); ++c) {
+            QLabel *cell = m_when[row][c];
+            cell->setText(texts[c]);
+            cell->setAccessibleName(captions[c] + QStringLiteral(", ") + line.label +
+                                    QStringLiteral(" : ") + texts[c] +
+                                    (c < 2 ? QStringLiteral(", n = ") + line.n : QString()));
+        }
+    }
     m_difference->setVisible(comparing);
     m_difference->setText(QStringLiteral("Différence des médianes, %1 / %2 : %3")
                               .arg(history::periodName(m_report.period, m_history, locale),
@@ -564,7 +617,8 @@ history::ExportFilter FormStatistiques::periodFilter() const
             return !session.isEmpty() && own == session;
         };
     }
-    const history::Selection selection = history::selectionOf(period, m_setup.today());
+    const history::Selection selection =
+        history::selectionOf(period, m_setup.today(), m_history.sessionDays);
     return [selection](const history::Attempt &attempt, QByteArrayView) {
         return selection.takes(attempt);
     };

@@ -87,6 +87,7 @@ protected:
 private:
     void buildChoices();
     void buildFigures(QWidget *content);
+    void buildWhen(QWidget *content);
     void buildCharts(QWidget *content);
     void buildButtons();
     void fitToScreen();
@@ -111,6 +112,8 @@ private:
     QList<QLabel *> m_headings;
     QList<QList<QLabel *>> m_values;
     QList<QList<QLabel *>> m_counts;
+    /// Per band of hours, then per weekday: its median, lapse rate and n.
+    QList<QList<QLabel *>> m_when;
     QLabel *m_note = nullptr;
     QLabel *m_methods = nullptr;
     QChartView *m_histogram = nullptr;

@@ -17,18 +17,21 @@ namespace {
 // 2026-12-22, the day the figures are asked for.
 const qint64 today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 22));
 
-/// The history: Paris time in winter (+01:00), Rapide 12 s throughout.
+/// The history: Paris time in winter (+01:00), Rapide 12 s throughout, three sessions.
 ///   15 December, 10:00–10:03: reactions of 300, 320, 340 and 360 ms; at 10:04 one of 900 ms,
 ///   set aside; at 10:05 one of 1000 ms, set aside and restored.
+///   A session from 21 December 23:50 over midnight: 310 ms at 23:55, 330 ms at 00:05.
 ///   22 December, 09:00–09:11: 200, 250, 50 (an anticipation), a press before the beep, a
 ///   time-out, 600 (a lapse), 400, 300, 220, 280, 260 and 240 ms.
 QByteArray generatedHistory()
 {
     QByteArray text = QByteArray(headerLine) + '\n';
+    QByteArray session;
     const auto add = [&](const char *when, const char *outcome, const char *delay) {
         text += QByteArray(when) + "+01:00," + outcome + ',' + delay + ",Rapide,12,4.000,test," +
-                "2026-12-15T09:59:00.000+01:00\n";
+                session + '\n';
     };
+    session = "2026-12-15T09:59:00.000+01:00";
     add("2026-12-15T10:00:00.000", "reaction", "300.000");
     add("2026-12-15T10:01:00.000", "reaction", "320.000");
     add("2026-12-15T10:02:00.000", "reaction", "340.000");
@@ -38,6 +41,10 @@ QByteArray generatedHistory()
     add("2026-12-15T10:04:00.000", "set_aside", "900.000");
     add("2026-12-15T10:05:00.000", "set_aside", "1000.000");
     add("2026-12-15T10:05:00.000", "restored", "1000.000");
+    session = "2026-12-21T23:50:00.000+01:00";
+    add("2026-12-21T23:55:00.000", "reaction", "310.000");
+    add("2026-12-22T00:05:00.000", "reaction", "330.000");
+    session = "2026-12-22T08:59:00.000+01:00";
     const char *delays[] = {"200.000", "250.000", "50.000",  "",        "",        "600.000",
                             "400.000", "300.000", "220.000", "280.000", "260.000", "240.000"};
     for (int minute = 0; minute < 12; ++minute) {
@@ -65,7 +72,7 @@ private slots:
         file.close();
         m_history = readHistory(m_path);
         QCOMPARE(m_history.skippedLines, 0);
-        QCOMPARE(m_history.attempts.size(), std::size_t(17));
+        QCOMPARE(m_history.attempts.size(), std::size_t(19));
         QCOMPARE(m_history.setAside, 1);
     }
 
@@ -135,21 +142,21 @@ private slots:
         QTest::newRow("today: mean 1000/RT") << day << "speed"
                                              << "3,63 /s"
                                              << "9";
-        // Every attempt: the five of 15 December kept come on top (the 900 ms set aside, the
-        // 1000 ms restored).
+        // Every attempt: the five of 15 December kept (the 900 ms set aside, the 1000 ms
+        // restored) and the two of the night come on top: 16 timed.
         QTest::newRow("all: attempts, the one set aside left out") << all << "attempts"
-                                                                   << "17"
+                                                                   << "19"
                                                                    << "";
-        QTest::newRow("all: median of 14, between the 7th and 8th") << all << "median"
-                                                                    << "300,0 ms"
-                                                                    << "14";
-        QTest::newRow("all: lapses, 3 of 15, the restored one among them") << all << "lapseRate"
-                                                                           << "20,0 %"
-                                                                           << "15";
-        QTest::newRow("all: false starts, 2 of 17") << all << "falseStartRate"
-                                                    << "11,8 %"
-                                                    << "17";
-        QTest::newRow("all: a tenth of 14 is 1") << all << "fastestTenth"
+        QTest::newRow("all: median of 16, between 300 and 310") << all << "median"
+                                                                << "305,0 ms"
+                                                                << "16";
+        QTest::newRow("all: lapses, 3 of 17, the restored one among them") << all << "lapseRate"
+                                                                           << "17,6 %"
+                                                                           << "17";
+        QTest::newRow("all: false starts, 2 of 19") << all << "falseStartRate"
+                                                    << "10,5 %"
+                                                    << "19";
+        QTest::newRow("all: a tenth of 16 is 1") << all << "fastestTenth"
                                                  << "200,0 ms"
                                                  << "1";
     }
@@ -239,16 +246,18 @@ private slots:
         using O = std::optional<double>;
         const int previous = int(Comparison::Kind::Previous);
         const int another = int(Comparison::Kind::Other);
-        // Yesterday holds nothing.
-        QTest::newRow("today and yesterday")
-            << int(Period::Today) << previous << 0 << "Hier" << qsizetype(0) << O() << O() << false;
-        // 16–22 December beside 9–15 December: 260 ms against 340 ms.
+        // Yesterday holds the session begun at 23:50, its 00:05 attempt included: 320 ms.
+        QTest::newRow("today and yesterday, the session over midnight")
+            << int(Period::Today) << previous << 0 << "Hier" << qsizetype(2) << O(320) << O(-60)
+            << false;
+        // 16–22 December (the 22nd's nine and the night's two: 280 ms) beside 9–15 December
+        // (340 ms).
         QTest::newRow("the week and the week before")
             << int(Period::Week) << previous << 0 << "Les 7 jours d'avant" << qsizetype(5) << O(340)
-            << O(-80) << false;
+            << O(-60) << false;
         QTest::newRow("today beside the last 30 days, which hold it")
             << int(Period::Today) << another << int(Period::Month) << "30 derniers jours"
-            << qsizetype(14) << O(300) << O(-40) << true;
+            << qsizetype(16) << O(305) << O(-45) << true;
     }
     void comparedPeriods()
     {
@@ -280,6 +289,75 @@ private slots:
                  qPrintable(text));
     }
 
+    void byMoment_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("median");
+        QTest::addColumn<QString>("lapseRate");
+        QTest::addColumn<QString>("n");
+        const int day = int(Period::Today);
+        const int all = int(Period::All);
+        QTest::newRow("today, the morning: all nine") << day << "matin"
+                                                      << "260,0 ms"
+                                                      << "20,0 %"
+                                                      << "9";
+        // 00:05 on the 22nd, but of the session begun the evening before: not today's.
+        QTest::newRow("today, the night: the session over midnight is yesterday's") << day << "nuit"
+                                                                                    << "—"
+                                                                                    << "—"
+                                                                                    << "0";
+        QTest::newRow("all, the night: 330 ms at 00:05") << all << "nuit"
+                                                         << "330,0 ms"
+                                                         << "0,0 %"
+                                                         << "1";
+        QTest::newRow("all, the evening: 310 ms at 23:55") << all << "soir"
+                                                           << "310,0 ms"
+                                                           << "0,0 %"
+                                                           << "1";
+        // Both Tuesdays (15th and 22nd): 14 timed; lapses 600, 1000 and the time-out of 15.
+        QTest::newRow("all, Tuesdays") << all << "mardi"
+                                       << "300,0 ms"
+                                       << "20,0 %"
+                                       << "14";
+        // The session begun on Monday 21st, its 00:05 attempt included.
+        QTest::newRow("all, Mondays: the whole session of the 21st") << all << "lundi"
+                                                                     << "320,0 ms"
+                                                                     << "0,0 %"
+                                                                     << "2";
+        QTest::newRow("all, Sundays: none") << all << "dimanche"
+                                            << "—"
+                                            << "—"
+                                            << "0";
+    }
+    void byMoment()
+    {
+        QFETCH(int, period);
+        QFETCH(QString, key);
+        QFETCH(QString, median);
+        QFETCH(QString, lapseRate);
+        QFETCH(QString, n);
+        const StatsReport report = reportOf(m_history, {}, {Period(period), 0}, today);
+        const QLocale locale = statisticsLocale();
+        const QList<WhenLine> lines = whenLines(report.when, locale);
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const WhenLine &l) { return l.key == key; });
+        QVERIFY(line != lines.end());
+        QCOMPARE(line->median, median);
+        QCOMPARE(line->lapseRate, lapseRate);
+        QCOMPARE(line->n, n);
+        // The terminal's row says the same.
+        const QStringList printed = reportText(report, m_history, m_path, locale).split(u'\n');
+        const auto row = std::find_if(printed.begin(), printed.end(), [&](const QString &r) {
+            return r.startsWith(QStringLiteral("  ") + line->label + QStringLiteral(" :"));
+        });
+        QVERIFY(row != printed.end());
+        QVERIFY2(row->contains(QStringLiteral(" médiane ") + median) &&
+                     row->contains(QStringLiteral(" inattentions ") + lapseRate) &&
+                     row->endsWith(QStringLiteral("(n = ") + n + u')'),
+                 qPrintable(*row));
+    }
+
     void frenchWhateverTheLocale()
     {
         // A terminal under LANG=C: dates, decimals and plurals stay those of the window.
@@ -289,7 +367,10 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         QVERIFY2(text.contains(QStringLiteral("15/12/2026  340,0 ms  (n = 5, 5 réactions)")),
                  qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Rapide 12 s : 17 essais\n")));
+        QVERIFY(text.contains(QStringLiteral("Rapide 12 s : 19 essais\n")));
+        // The session over midnight is the 21st's, whole; the 22nd has its own nine.
+        QVERIFY(text.contains(QStringLiteral("21/12/2026  320,0 ms  (n = 2, 2 réactions)")));
+        QVERIFY(text.contains(QStringLiteral("22/12/2026  260,0 ms  (n = 9, 10 réactions)")));
         QCOMPARE(countOf(1, QStringLiteral("essai"), QStringLiteral("essais")),
                  QStringLiteral("1 essai"));
         QCOMPARE(countOf(0, QStringLiteral("réaction"), QStringLiteral("réactions")),
