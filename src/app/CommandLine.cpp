@@ -47,9 +47,9 @@ std::optional<history::PeriodChoice> periodOfWord(const QString &word, const his
         return history::PeriodChoice{Period::Month, 0};
     }
     if (word == QLatin1String("session")) {
-        // Run from a terminal, the last session is the one the user means.
-        const auto last = static_cast<quint32>(read.sessions.size() - 1);
-        return history::PeriodChoice{Period::EarlierSession, last};
+        // Run from a terminal, the latest session is the one the user means.
+        const std::vector<quint32> newest = history::sessionsNewestFirst(read);
+        return history::PeriodChoice{Period::EarlierSession, newest.empty() ? 0 : newest.front()};
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 
 namespace ubrin::history {
 
@@ -221,6 +222,36 @@ QString sessionName(const QByteArray &session, const QLocale &locale)
     // As the clock read where the session was run.
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(utcMs, QTimeZone(offsetS));
     return locale.toString(when, QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+std::vector<quint32> sessionsNewestFirst(const History &history, const QByteArray &own)
+{
+    std::vector<bool> used(history.sessions.size(), false);
+    for (const Attempt &a : history.attempts) {
+        if (a.session < used.size()) {
+            used[a.session] = true;
+        }
+    }
+    std::vector<std::pair<qint64, quint32>> started;
+    for (std::size_t i = 1; i < history.sessions.size(); ++i) {
+        qint64 utcMs = 0;
+        qint32 offsetS = 0;
+        if (!used[i] || history.sessions[i] == own) {
+            continue;
+        }
+        // By the moment it started, whatever clock it was dated by; an unreadable column last.
+        if (!parseIsoWithOffset(history.sessions[i], utcMs, offsetS)) {
+            utcMs = std::numeric_limits<qint64>::min();
+        }
+        started.emplace_back(utcMs, static_cast<quint32>(i));
+    }
+    std::stable_sort(started.begin(), started.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<quint32> result;
+    for (const auto &[when, index] : started) {
+        result.push_back(index);
+    }
+    return result;
 }
 
 QString periodName(PeriodChoice period, const History &history, const QLocale &locale)

@@ -119,6 +119,10 @@ QString rangeName(Range range);
 /// session by the time it began, from its session column.
 QString periodName(PeriodChoice period, const History &history, const QLocale &locale);
 
+/// The sessions that still have attempts (none set aside), newest first by when they started;
+/// indices in History::sessions. own is left out (this run's, shown as "Cette session").
+std::vector<quint32> sessionsNewestFirst(const History &history, const QByteArray &own = {});
+
 /// When a session began, as the user reads it: "23/12/2026 09:15".
 QString sessionName(const QByteArray &session, const QLocale &locale);
 

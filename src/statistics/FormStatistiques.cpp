@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -37,6 +38,8 @@ namespace {
 
 const QString caption = QStringLiteral("Statistiques : Ubrin Test");
 constexpr int dayCount = 90;
+// The days of sessions the period list offers, the latest first.
+constexpr int sessionDaysListed = 10;
 constexpr int chartHeight = 220;
 // The charts' axes need this much to show their last labels whole.
 constexpr int narrowest = 600;
@@ -443,12 +446,31 @@ void FormStatistiques::fillPeriods()
          {Period::Session, Period::Today, Period::Week, Period::Month, Period::All}) {
         add({p, 0});
     }
-    // Earlier sessions, the latest first; this run's own is "Cette session".
+    // Earlier sessions, the latest first, under the day each started on, for the last days
+    // that had some: a bounded list, the older ones being in the periods of days. This run's
+    // own is "Cette session".
     const QByteArray own = m_setup.recorder ? m_setup.recorder->session() : QByteArray();
-    for (std::size_t i = m_history.sessions.size(); i-- > 1;) {
-        if (m_history.sessions[i] != own) {
-            add({Period::EarlierSession, static_cast<quint32>(i)});
+    qint64 shownDay = history::noDay;
+    int days = 0;
+    for (const quint32 session : history::sessionsNewestFirst(m_history, own)) {
+        const qint64 day = session < m_history.sessionDays.size() ? m_history.sessionDays[session]
+                                                                  : history::noDay;
+        if (day != shownDay || days == 0) {
+            if (++days > sessionDaysListed) {
+                break;
+            }
+            shownDay = day;
+            m_period->addItem(day == history::noDay
+                                  ? QStringLiteral("Sessions")
+                                  : QStringLiteral("Sessions du %1")
+                                        .arg(locale.toString(history::dateOfDay(day),
+                                                             QStringLiteral("dddd d MMMM yyyy"))));
+            // A heading, not a choice.
+            if (auto *model = qobject_cast<QStandardItemModel *>(m_period->model())) {
+                model->item(m_period->count() - 1)->setEnabled(false);
+            }
         }
+        add({Period::EarlierSession, session});
     }
     // The same periods to compare with, after nothing and the previous period.
     using Kind = history::Comparison::Kind;
@@ -465,6 +487,13 @@ void FormStatistiques::fillPeriods()
     offer(QStringLiteral("Rien"), {});
     offer(QStringLiteral("La période précédente de même durée"), {Kind::Previous, {}});
     for (int i = 0; i < m_period->count(); ++i) {
+        if (!m_period->itemData(i).isValid()) {
+            m_compare->addItem(m_period->itemText(i));
+            if (auto *model = qobject_cast<QStandardItemModel *>(m_compare->model())) {
+                model->item(m_compare->count() - 1)->setEnabled(false);
+            }
+            continue;
+        }
         const QList<QVariant> pair = m_period->itemData(i).toList();
         offer(m_period->itemText(i),
               {Kind::Other, {static_cast<Period>(pair.value(0).toInt()), pair.value(1).toUInt()}});

@@ -358,6 +358,40 @@ private slots:
                  qPrintable(*row));
     }
 
+    void sessionsNewestFirst()
+    {
+        // In the file's order: one at home, one abroad (its clock 9 hours behind), one at home
+        // the same morning, one whose only attempt was set aside.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sessions.csv"));
+        QByteArray text = QByteArray(headerLine) + '\n';
+        const auto add = [&](const char *when, const char *outcome, const char *session) {
+            text += QByteArray(when) + ',' + outcome + ",250.000,Rapide,12,4.000,test," + session +
+                    '\n';
+        };
+        add("2026-12-20T10:01:00.000+01:00", "reaction", "2026-12-20T10:00:00.000+01:00");
+        add("2026-12-21T00:01:00.000-08:00", "reaction", "2026-12-21T00:00:00.000-08:00");
+        add("2026-12-21T08:01:00.000+01:00", "reaction", "2026-12-21T08:00:00.000+01:00");
+        add("2026-12-21T09:01:00.000+01:00", "reaction", "2026-12-21T09:00:00.000+01:00");
+        add("2026-12-21T09:01:00.000+01:00", "set_aside", "2026-12-21T09:00:00.000+01:00");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const History read = readHistory(path);
+        QStringList names;
+        for (const quint32 session : ubrin::history::sessionsNewestFirst(read)) {
+            names.append(QString::fromLatin1(read.sessions[session]));
+        }
+        // Abroad, midnight there was 08:00 UTC: after 07:00 UTC at home.
+        QCOMPARE(names, (QStringList{QStringLiteral("2026-12-21T00:00:00.000-08:00"),
+                                     QStringLiteral("2026-12-21T08:00:00.000+01:00"),
+                                     QStringLiteral("2026-12-20T10:00:00.000+01:00")}));
+        // This run's own is left to "Cette session".
+        QCOMPARE(ubrin::history::sessionsNewestFirst(read, "2026-12-21T00:00:00.000-08:00").size(),
+                 std::size_t(2));
+    }
+
     void frenchWhateverTheLocale()
     {
         // A terminal under LANG=C: dates, decimals and plurals stay those of the window.
