@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormStatistiques.h"
 
+#include "CellNavigator.h"
 #include "DesignFonts.h"
 #include "HistoryExport.h"
 #include "HistoryReader.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -119,7 +121,18 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     buildWhen(content);
     buildCharts(content);
     m_scroll->setWidget(content);
+    // Not a Tab stop of its own: what it holds is (a silent stop said nothing to a screen reader).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll, 1);
+    // A cell reached with the arrow keys is scrolled into view, as one reached with Tab is.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_scroll->widget()->isAncestorOf(now)) {
+            m_scroll->ensureWidgetVisible(now, 8, 8);
+        }
+    });
+    // The value of a cell in focus shows it, as a selected item would.
+    content->setStyleSheet(QStringLiteral(
+        "QLabel:focus { background: palette(highlight); color: palette(highlighted-text); }"));
     buildButtons();
 }
 
@@ -141,6 +154,10 @@ void FormStatistiques::buildChoices()
     m_period->setAccessibleName(QStringLiteral("Période"));
     m_period->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label->setBuddy(m_period);
+    // The choice says its value with its name, on focus and whenever it changes.
+    connect(m_period, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_period->setAccessibleName(QStringLiteral("Période : ") + text);
+    });
     connect(m_period, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_period->itemData(index);
         const QList<QVariant> pair = data.toList();
@@ -153,6 +170,9 @@ void FormStatistiques::buildChoices()
     m_compare->setAccessibleName(QStringLiteral("Comparer avec"));
     m_compare->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     compareLabel->setBuddy(m_compare);
+    connect(m_compare, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_compare->setAccessibleName(QStringLiteral("Comparer avec : ") + text);
+    });
     connect(m_compare, &QComboBox::activated, this, [this](int index) {
         const QList<QVariant> data = m_compare->itemData(index).toList();
         compareWith({static_cast<history::Comparison::Kind>(data.value(0).toInt()),
@@ -211,6 +231,15 @@ void FormStatistiques::buildFigures(QWidget *content)
         m_counts.append(counts);
     }
     m_grid->setColumnStretch(0, 1);
+    QList<QList<QLabel *>> cells;
+    for (int row = 0; row < lines.size(); ++row) {
+        QList<QLabel *> cellsOfRow;
+        for (const QList<QLabel *> &group : m_values) {
+            cellsOfRow.append(group[row]);
+        }
+        cells.append(cellsOfRow);
+    }
+    new CellNavigator(cells, this);
     m_difference = new QLabel(box);
     m_difference->setObjectName(QStringLiteral("difference"));
     m_difference->setWordWrap(true);
@@ -260,6 +289,7 @@ void FormStatistiques::buildWhen(QWidget *content)
         m_when.append(cells);
     }
     grid->setRowMinimumHeight(int(history::hourBandCount) + 1, 6);
+    new CellNavigator(m_when, this);
     grid->setColumnStretch(0, 1);
     content->layout()->addWidget(box);
 }
@@ -520,10 +550,11 @@ void FormStatistiques::showReport()
             QLabel *count = m_counts[g][i];
             value->setText(lines[i].value);
             count->setText(lines[i].n.isEmpty() ? QString() : u'(' + lines[i].n + u')');
-            value->setAccessibleName(lines[i].label.trimmed() + QStringLiteral(", ") +
-                                     m_headings[g]->text());
-            value->setAccessibleDescription(
-                lines[i].n.isEmpty() ? QString() : QStringLiteral("n = ") + lines[i].n);
+            // Caption, value and n in one, as a screen reader says a cell it reaches.
+            value->setAccessibleName(
+                lines[i].label.trimmed() + QStringLiteral(", ") + m_headings[g]->text() +
+                QStringLiteral(" : ") + lines[i].value +
+                (lines[i].n.isEmpty() ? QString() : QStringLiteral(", n = ") + lines[i].n));
             value->setVisible(shown);
             count->setVisible(shown);
         }

@@ -6,10 +6,12 @@
 #include "MessageBox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -461,6 +463,54 @@ private slots:
                                 .arg(inView.width())
                                 .arg(scroll->viewport()->width())));
         QVERIFY(window.screen()->availableGeometry().contains(window.geometry()));
+    }
+
+    void everyValueReadableByKeyboard()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(&main, {.path = m_path, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
+        QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+        // The table is one Tab stop, its first cell; the arrows go from cell to cell.
+        auto *first = window.findChild<QLabel *>(QStringLiteral("all_attempts"));
+        QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("all_median"))->focusPolicy(),
+                 Qt::ClickFocus);
+        first->setFocus();
+        QCOMPARE(QApplication::focusWidget(), first);
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QString();
+        };
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        }
+        QCOMPARE(focusedName(), QStringLiteral("all_best"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("all_median"));
+        // The comparison's column is hidden: the next cell is the Rapide one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(focusedName(), QStringLiteral("rapide12_median"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(focusedName(), QStringLiteral("all_median"));
+        // What a screen reader says of it: caption, group, value and n.
+        QCOMPARE(QApplication::focusWidget()->accessibleName(),
+                 QStringLiteral("Médiane, Tous les modes : 250,0 ms, n = 3"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("all_timeouts"))->accessibleName(),
+                 QStringLiteral("Temps dépassés (aucun appui), Tous les modes : 1"));
+        QCOMPARE(
+            window.findChild<QLabel *>(QStringLiteral("quand_apresmidi_median"))->accessibleName(),
+            QStringLiteral("Médiane, Après-midi (12 h – 18 h) : 250,0 ms, n = 3"));
+        // The period choice says its value, and says it again when it changes.
+        auto *period = window.findChild<QComboBox *>(QStringLiteral("periode"));
+        QCOMPARE(period->accessibleName(), QStringLiteral("Période : Tous les essais"));
+        period->setFocus();
+        QTest::keyClick(period, Qt::Key_Up);
+        QCOMPARE(period->accessibleName(), QStringLiteral("Période : 30 derniers jours"));
+        QCOMPARE(window.report().period.period, history::Period::Month);
     }
 
     void noHistoryYet()
