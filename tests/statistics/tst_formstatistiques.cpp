@@ -472,6 +472,8 @@ private slots:
             return new FormStatistiques(&main, {.path = m_path, .today = [] { return today; }});
         });
         FormStatistiques &window = lazy.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
         QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
         // The table is one Tab stop, its first cell; the arrows go from cell to cell.
