@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormStatistiques.h"
 
+#include "Announcer.h"
 #include "CellNavigator.h"
 #include "DesignFonts.h"
 #include "HistoryExport.h"
@@ -118,7 +119,6 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(6);
     buildFigures(content);
-    buildWhen(content);
     buildCharts(content);
     m_scroll->setWidget(content);
     // Not a Tab stop of its own: what it holds is (a silent stop said nothing to a screen reader).
@@ -154,11 +154,13 @@ void FormStatistiques::buildChoices()
     m_period->setAccessibleName(QStringLiteral("Période"));
     m_period->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label->setBuddy(m_period);
-    // The choice says its value with its name, on focus and whenever it changes.
-    connect(m_period, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_period->setAccessibleName(QStringLiteral("Période : ") + text);
-    });
+    // Orca says a Qt combo box's label and role, not its value: the value is its description
+    // (said on focus), and a change is announced.
+    m_announcer = new Announcer(this);
+    connect(m_period, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { m_period->setAccessibleDescription(text); });
     connect(m_period, &QComboBox::activated, this, [this](int index) {
+        m_announcer->announce(QStringLiteral("Période : ") + m_period->itemText(index));
         const QVariant data = m_period->itemData(index);
         const QList<QVariant> pair = data.toList();
         choosePeriod({static_cast<history::Period>(pair.value(0).toInt()),
@@ -170,10 +172,10 @@ void FormStatistiques::buildChoices()
     m_compare->setAccessibleName(QStringLiteral("Comparer avec"));
     m_compare->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     compareLabel->setBuddy(m_compare);
-    connect(m_compare, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        m_compare->setAccessibleName(QStringLiteral("Comparer avec : ") + text);
-    });
+    connect(m_compare, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { m_compare->setAccessibleDescription(text); });
     connect(m_compare, &QComboBox::activated, this, [this](int index) {
+        m_announcer->announce(QStringLiteral("Comparer avec : ") + m_compare->itemText(index));
         const QList<QVariant> data = m_compare->itemData(index).toList();
         compareWith({static_cast<history::Comparison::Kind>(data.value(0).toInt()),
                      {static_cast<history::Period>(data.value(1).toInt()),
@@ -300,6 +302,8 @@ void FormStatistiques::buildCharts(QWidget *content)
         auto *chartView = new QChartView(content);
         chartView->setObjectName(name);
         chartView->setAccessibleName(spoken);
+        // Its viewport takes the focus with it: a screen reader names it the same.
+        chartView->viewport()->setAccessibleName(spoken);
         chartView->setRenderHint(QPainter::Antialiasing);
         // Its full height even on a small screen: the scroll area takes what does not fit.
         chartView->setMinimumHeight(chartHeight);
@@ -312,6 +316,8 @@ void FormStatistiques::buildCharts(QWidget *content)
     m_histogram =
         view(QStringLiteral("histogramme"), QStringLiteral("Répartition des temps de réaction"));
     m_daily = view(QStringLiteral("medianeParJour"), QStringLiteral("Médiane par jour"));
+    // By moment, below the pictures of the whole period, above how it is all worked out.
+    buildWhen(content);
     auto *methods = new QGroupBox(QStringLiteral("Comment les chiffres sont calculés"), content);
     methods->setObjectName(QStringLiteral("aide"));
     auto *methodsLayout = new QVBoxLayout(methods);
@@ -609,11 +615,13 @@ void FormStatistiques::showReport()
     delete oldHistogram;
     m_histogram->setAccessibleDescription(histogramSummary(m_report.histogram));
     m_histogram->setToolTip(m_histogram->accessibleDescription());
+    m_histogram->viewport()->setAccessibleDescription(m_histogram->accessibleDescription());
     QChart *oldDaily = m_daily->chart();
     m_daily->setChart(dailyMedianChart(m_report.days, m_setup.today(), dayCount, font));
     delete oldDaily;
     m_daily->setAccessibleDescription(dailyMedianSummary(m_report.days, locale));
     m_daily->setToolTip(m_daily->accessibleDescription());
+    m_daily->viewport()->setAccessibleDescription(m_daily->accessibleDescription());
 }
 
 void FormStatistiques::showSetAsideButtons()
@@ -719,14 +727,17 @@ FormStatistiques::ExportRequest FormStatistiques::askWhereToExport(QWidget *pare
     };
     const QString asIs = QStringLiteral(", tel quel (*.csv)");
     const QString french = QStringLiteral(", pour un tableur en français (*.csv)");
-    QList<Choice> choices;
+    // The whole file as it is first, as the export always was.
+    QList<Choice> choices{
+        {QStringLiteral("Tout l'historique") + asIs, history::ExportForm::AsIs, false},
+        {QStringLiteral("Tout l'historique") + french, history::ExportForm::FrenchSpreadsheet,
+         false}};
     if (!periodName.isEmpty()) {
-        choices.append({periodName + asIs, history::ExportForm::AsIs, true});
-        choices.append({periodName + french, history::ExportForm::FrenchSpreadsheet, true});
+        choices.append(
+            {periodName + QStringLiteral(" seulement") + asIs, history::ExportForm::AsIs, true});
+        choices.append({periodName + QStringLiteral(" seulement") + french,
+                        history::ExportForm::FrenchSpreadsheet, true});
     }
-    choices.append({QStringLiteral("Tout l'historique") + asIs, history::ExportForm::AsIs, false});
-    choices.append({QStringLiteral("Tout l'historique") + french,
-                    history::ExportForm::FrenchSpreadsheet, false});
     QStringList filters;
     for (const Choice &choice : choices) {
         filters.append(choice.filter);

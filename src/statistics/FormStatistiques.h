@@ -18,6 +18,8 @@ class QScrollArea;
 
 namespace ubrin {
 
+class Announcer;
+
 namespace history {
 class HistoryRecorder;
 }
@@ -105,6 +107,7 @@ private:
     history::Comparison m_comparison;
     QComboBox *m_period = nullptr;
     QComboBox *m_compare = nullptr;
+    Announcer *m_announcer = nullptr;
     QLabel *m_difference = nullptr;
     QScrollArea *m_scroll = nullptr;
     QGridLayout *m_grid = nullptr;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Announcer.h"
 #include "AttemptLine.h"
 #include "FormStatistiques.h"
 #include "HistoryRecorder.h"
@@ -476,6 +477,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
         QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+        // Every Tab stop has a name a screen reader says.
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window)) {
+                QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY2(spoken && !spoken->text(QAccessible::Name).isEmpty(),
+                         qPrintable(QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                                    widget->objectName() + QStringLiteral(" in ") +
+                                    widget->parentWidget()->objectName()));
+            }
+        }
         // The table is one Tab stop, its first cell; the arrows go from cell to cell.
         auto *first = window.findChild<QLabel *>(QStringLiteral("all_attempts"));
         QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
@@ -508,10 +519,12 @@ private slots:
             QStringLiteral("Médiane, Après-midi (12 h – 18 h) : 250,0 ms, n = 3"));
         // The period choice says its value, and says it again when it changes.
         auto *period = window.findChild<QComboBox *>(QStringLiteral("periode"));
-        QCOMPARE(period->accessibleName(), QStringLiteral("Période : Tous les essais"));
+        QCOMPARE(period->accessibleDescription(), QStringLiteral("Tous les essais"));
         period->setFocus();
         QTest::keyClick(period, Qt::Key_Up);
-        QCOMPARE(period->accessibleName(), QStringLiteral("Période : 30 derniers jours"));
+        QCOMPARE(period->accessibleDescription(), QStringLiteral("30 derniers jours"));
+        QCOMPARE(window.findChild<Announcer *>()->lastAnnouncement(),
+                 QStringLiteral("Période : 30 derniers jours"));
         QCOMPARE(window.report().period.period, history::Period::Month);
     }
 
