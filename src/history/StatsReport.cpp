@@ -115,8 +115,8 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     auto charts = std::async(policy, [&] {
         report.histogram = histogramOf(chosen, 10.0, 1000.0, selection);
         report.days = dailyMedians(history.attempts, today, 90, history.sessionDays);
-        report.when = whenFiguresOf(chosen, selection);
     });
+    auto when = std::async(policy, [&] { report.when = whenFiguresOf(chosen, selection); });
     const bool everything = period.period == Period::All;
     auto all = std::async(everything ? std::launch::deferred : policy,
                           [&] { return figuresOf(history.attempts); });
@@ -124,6 +124,7 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     report.all = everything ? report.byRange[0] : all.get();
     report.session = figuresOf(sessionAttempts);
     charts.get();
+    when.get();
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;
     report.truncated = history.truncated;
