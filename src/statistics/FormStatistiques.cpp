@@ -540,6 +540,8 @@ void FormStatistiques::showReport()
 {
     const QLocale locale = history::statisticsLocale();
     const bool comparing = m_report.comparison.kind != history::Comparison::Kind::None;
+    // Every attempt, or the first session, has no period before it: no column of nothing.
+    const bool compared = comparing && m_report.compared.has_value();
     const QString otherName = history::comparedName(m_report, m_history, locale);
     for (std::size_t group = 0; group < std::size_t(groupKeys.size()); ++group) {
         const history::Figures &f = group == comparedGroup ? m_report.comparedFigures
@@ -547,7 +549,7 @@ void FormStatistiques::showReport()
                                                            : m_report.byRange[group - 1];
         const QList<history::FigureLine> lines = history::figureLines(f, locale);
         // A range without attempts in the period takes no room; the comparison only when asked.
-        const bool shown = group == 0 || (group == comparedGroup ? comparing : f.attempts() > 0);
+        const bool shown = group == 0 || (group == comparedGroup ? compared : f.attempts() > 0);
         const auto g = static_cast<qsizetype>(group);
         m_headings[g]->setText(group == comparedGroup ? otherName : groupName(group));
         m_headings[g]->setVisible(shown);
