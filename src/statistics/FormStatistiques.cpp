@@ -645,31 +645,32 @@ void FormStatistiques::showSetAsideButtons()
 
 void FormStatistiques::setAsideClick()
 {
-    if (!m_setup.recorder || !m_setup.recorder->lastAttempt()) {
-        return;
-    }
-    const QString which =
-        history::attemptLabel(*m_setup.recorder->lastAttempt(), history::statisticsLocale());
-    if (const std::optional<QString> failure = m_setup.recorder->setAsideLast()) {
-        MsgBox(*failure, this);
-    }
-    refresh();
-    m_status->setText(QStringLiteral("Essai de %1 écarté").arg(which));
-    m_status->setToolTip(m_status->text());
+    markAttempt(&history::HistoryRecorder::lastAttempt, &history::HistoryRecorder::setAsideLast,
+                QStringLiteral("écarté"));
 }
 
 void FormStatistiques::restoreClick()
 {
-    if (!m_setup.recorder || !m_setup.recorder->lastSetAside()) {
+    markAttempt(&history::HistoryRecorder::lastSetAside, &history::HistoryRecorder::restoreLast,
+                QStringLiteral("rétabli"));
+}
+
+void FormStatistiques::markAttempt(const history::Attempt *(history::HistoryRecorder::*which)()
+                                       const,
+                                   std::optional<QString> (history::HistoryRecorder::*mark)(),
+                                   const QString &done)
+{
+    const history::Attempt *attempt = m_setup.recorder ? (m_setup.recorder->*which)() : nullptr;
+    if (!attempt) {
         return;
     }
-    const QString which =
-        history::attemptLabel(*m_setup.recorder->lastSetAside(), history::statisticsLocale());
-    if (const std::optional<QString> failure = m_setup.recorder->restoreLast()) {
+    // Named before the mark, which takes it out of (or back into) the list.
+    const QString name = history::attemptLabel(*attempt, history::statisticsLocale());
+    if (const std::optional<QString> failure = (m_setup.recorder->*mark)()) {
         MsgBox(*failure, this);
     }
     refresh();
-    m_status->setText(QStringLiteral("Essai de %1 rétabli").arg(which));
+    m_status->setText(QStringLiteral("Essai de %1 %2").arg(name, done));
     m_status->setToolTip(m_status->text());
 }
 

@@ -96,6 +96,10 @@ private:
     void fillPeriods();
     void showReport();
     void showSetAsideButtons();
+    /// Sets aside or restores the attempt which names, with mark, and says so as done.
+    void markAttempt(const history::Attempt *(history::HistoryRecorder::*which)() const,
+                     std::optional<QString> (history::HistoryRecorder::*mark)(),
+                     const QString &done);
     std::span<const history::Attempt> sessionAttempts() const;
     /// The lines of the period shown, for its export.
     history::ExportFilter periodFilter() const;
