@@ -146,7 +146,7 @@ inline constexpr quint64 bootstrapSeed = 20110501;
 /// Above this many reactions in a set, each resample draws this many and the interval is
 /// narrowed back by the square root of their ratio (an m-out-of-n bootstrap), so that a long
 /// history is compared in a moment.
-inline constexpr std::size_t bootstrapMostDraws = 20'000;
+inline constexpr std::size_t bootstrapMostDraws = 5'000;
 
 /// The difference of the medians of shown and other; nothing when either is empty.
 std::optional<MedianDifference> compareMedians(std::span<const double> shown,

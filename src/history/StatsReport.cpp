@@ -483,7 +483,7 @@ QString methodText()
         "Comparaison : différence des médianes des réactions chronométrées (la période moins "
         "l'autre) et son intervalle à 95 % par bootstrap des centiles : 2000 rééchantillonnages "
         "avec remise de chaque période, tirés d'une graine fixe (les mêmes essais donnent "
-        "toujours le même intervalle) ; au-delà de 20 000 réactions, 20 000 tirages par "
+        "toujours le même intervalle) ; au-delà de 5 000 réactions, 5 000 tirages par "
         "rééchantillonnage et l'intervalle ramené à la taille réelle (racine du rapport). "
         "« Pas de différence sûre » : l'intervalle contient 0.\n"
         "Par moment : nuit de 0 h à 6 h, matin de 6 h à 12 h, après-midi de 12 h à 18 h, soir "
