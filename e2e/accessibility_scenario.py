@@ -276,6 +276,43 @@ def scenario_accessibility(ctx):
             ctx.expect(reached[:2] == ["Ubrin Test V1.08", "support"] or
                        (len(reached) == 3 and reached[2] == "OK" and "@" in reached[1]),
                        f"About's Tab order {reached!r}")
+        elif title == STATISTICS_TITLE:
+            check_statistics_values(ctx, reader)
         close_with_escape(ctx, program, reader, window, title)
+
+
+def check_statistics_values(ctx, reader):
+    """Each value shown is in the tree with its caption, its group, its value and its n; the
+    period choice says its value, and says it again when it changes."""
+    objects = reader.tree(STATISTICS_TITLE)
+    values = [o["name"] for o in objects
+              if o["showing"] and ", Tous les modes : " in o["name"]]
+    ctx.note(f"Statistiques: {len(values)} values of all modes, e.g. {values[:3]!r}")
+    ctx.expect(len(values) >= 20, f"values of all modes in the tree: {values!r}")
+    median = next((n for n in values if n.startswith("Médiane, Tous les modes : ")), "")
+    ctx.expect(re.fullmatch(r"Médiane, Tous les modes : \d+,\d ms, n = \d+", median) is not None,
+               f"the median as the tree names it: {median!r}")
+    silent = [o for o in objects if o["focusable"] and o["showing"] and not o["name"]
+              and o["role"] in ("scroll pane", "filler", "panel")]
+    ctx.expect(not silent, f"unnamed Tab stops: {silent!r}")
+    mark = time.monotonic()
+    chord(ctx, "alt+p")
+    focus = wait_until(lambda: (lambda f: f if f and f["role"] == "combo box" else None)(
+        reader.focus()), 3, 0.1, "the period choice in focus")
+    ctx.expect("Période :" in focus["labelled_by"], f"the period choice's label: {focus!r}")
+    # On focus: its label and its value.
+    reader.wait_said(lambda text: "Période" in text, 5, since=mark,
+                     what="the period choice to be said on focus")
+    reader.wait_said(lambda text: focus["name"] in text, 5, since=mark,
+                     what="the period's value to be said on focus")
+    ctx.note(f"period choice in focus: Orca said {[u.text for u in reader.program_said(mark)]!r}")
+    mark = time.monotonic()
+    ctx.display.key("Down")
+    reader.wait_said(lambda text: "Aujourd'hui" in text, 5, since=mark,
+                     what="the period's new value to be said")
+    ctx.note(f"period changed: Orca said {[u.text for u in reader.program_said(mark)]!r}")
+    focus = reader.focus()
+    ctx.expect(focus and focus["name"] == "Aujourd'hui",
+               f"the period choice after the change: {focus!r}")
 
 SCENARIOS = {"accessibility": scenario_accessibility}

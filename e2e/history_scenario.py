@@ -155,9 +155,11 @@ def scenario_statistics(ctx):
                 return value.split("(n =")[0].strip()
         return None
     ctx.expect(text.startswith("Historique : "), f"--stats printed {text[:80]!r}")
-    ctx.expect(figure("Réactions") == "2", f"--stats: Réactions {figure('Réactions')!r}")
-    ctx.expect(figure("Faux départs") == "1", f"--stats: Faux départs {figure('Faux départs')!r}")
-    ctx.expect(figure("Temps dépassés") == "0", "--stats: Temps dépassés")
+    timed = figure("Réactions chronométrées (≥ 100 ms)")
+    ctx.expect(timed == "2", f"--stats: Réactions chronométrées {timed!r}")
+    false_starts = figure("Faux départs (avant le bip ou < 100 ms)")
+    ctx.expect(false_starts == "1", f"--stats: Faux départs {false_starts!r}")
+    ctx.expect(figure("Temps dépassés (aucun appui)") == "0", "--stats: Temps dépassés")
     for label, value in (("Meilleur", best), ("Médiane", median)):
         got = figure(label)
         # Shown to a tenth of a millisecond: a value on a tie may go either way.

@@ -65,7 +65,8 @@ def check_terminal_periods(ctx):
     status, out, _ = stats_for(ctx, "tout")
     for range_name in ("Rapide 12 s", "Réelle 5 min", "Réelle 1 h", "Réelle 6 h"):
         ctx.expect(f"\n{range_name} : " in out, f"--stats shows no {range_name}")
-    ctx.expect("Lignes illisibles ignorées : 1" in out and "Essais écartés : 1" in out,
+    ctx.expect("Lignes illisibles ignorées, dans tout le fichier : 1" in out
+               and "Essais écartés, dans tout le fichier : 1" in out,
                "--stats says nothing of the unreadable line or of the set-aside attempt")
     status, _, err = stats_for(ctx, "hier")
     ctx.expect(status == 2 and "Période inconnue" in err, f"--periode hier: {status}, {err!r}")

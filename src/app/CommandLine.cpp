@@ -47,16 +47,32 @@ std::optional<history::PeriodChoice> periodOfWord(const QString &word, const his
         return history::PeriodChoice{Period::Month, 0};
     }
     if (word == QLatin1String("session")) {
-        // Run from a terminal, the last session is the one the user means.
-        const auto last = static_cast<quint32>(read.sessions.size() - 1);
-        return history::PeriodChoice{Period::EarlierSession, last};
+        // Run from a terminal, the latest session is the one the user means.
+        const std::vector<quint32> newest = history::sessionsNewestFirst(read);
+        return history::PeriodChoice{Period::EarlierSession, newest.empty() ? 0 : newest.front()};
+    }
+    return std::nullopt;
+}
+
+/// What --comparer names: the previous period of the same length, or another period.
+std::optional<history::Comparison> comparisonOfWord(const QString &word,
+                                                    const history::History &read)
+{
+    if (word.isEmpty()) {
+        return history::Comparison{};
+    }
+    if (word == QLatin1String("precedente") || word == QStringLiteral("précédente")) {
+        return history::Comparison{history::Comparison::Kind::Previous, {}};
+    }
+    if (const std::optional<history::PeriodChoice> other = periodOfWord(word, read)) {
+        return history::Comparison{history::Comparison::Kind::Other, *other};
     }
     return std::nullopt;
 }
 
 /// --stats: the figures of the history on standard output, 0; or why there are none on the
 /// error output, 1.
-int printStatistics(const QString &periodWord)
+int printStatistics(const QString &periodWord, const QString &compareWord)
 {
     const QString path = history::defaultHistoryPath();
     const QString shown = QDir::toNativeSeparators(path);
@@ -75,6 +91,14 @@ int printStatistics(const QString &periodWord)
                                     .arg(periodWord)));
         return 2;
     }
+    const std::optional<history::Comparison> comparison = comparisonOfWord(compareWord, read);
+    if (!comparison) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("Période à comparer inconnue : %1 (precedente, "
+                                               "tout, aujourdhui, 7j, 30j ou session).")
+                                    .arg(compareWord)));
+        return 2;
+    }
     if (read.attempts.empty()) {
         const QString why = read.found
                                 ? QStringLiteral("Aucun essai lisible dans l'historique %1.")
@@ -82,8 +106,11 @@ int printStatistics(const QString &periodWord)
         std::fprintf(stderr, "%s\n", qPrintable(why.arg(shown)));
         return 1;
     }
-    const history::StatsReport report = history::reportOf(read, {}, *period, history::localToday());
-    std::fputs(history::reportText(report, read, shown, QLocale()).toUtf8().constData(), stdout);
+    const history::StatsReport report =
+        history::reportOf(read, {}, *period, history::localToday(), *comparison);
+    std::fputs(
+        history::reportText(report, read, shown, history::statisticsLocale()).toUtf8().constData(),
+        stdout);
     return 0;
 }
 
@@ -111,6 +138,12 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
                        "30j ou session (la dernière)."),
         QStringLiteral("période"), QStringLiteral("tout"));
     parser.addOption(period);
+    const QCommandLineOption compare(
+        QStringLiteral("comparer"),
+        QStringLiteral("Avec --stats : la période à mettre à côté, precedente (la période "
+                       "précédente de même durée) ou l'un des mots de --periode."),
+        QStringLiteral("période"));
+    parser.addOption(compare);
     // Unknown options are left alone rather than refused, hence parse() and not process().
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help)) {
@@ -123,7 +156,7 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         return 0;
     }
     if (parser.isSet(stats)) {
-        return printStatistics(parser.value(period));
+        return printStatistics(parser.value(period), parser.value(compare));
     }
     return std::nullopt;
 }

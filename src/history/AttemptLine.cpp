@@ -32,14 +32,16 @@ bool digits(std::string_view s, std::size_t pos, std::size_t count, int &value)
     return true;
 }
 
-/// The decimals the program writes, "245.250": read exactly as from_chars would, without it.
+/// The decimals the program writes, "245.250" (or "245,250"): read exactly as from_chars would,
+/// without it.
 bool parsePlainDecimal(std::string_view s, double &value)
 {
     std::uint64_t digitsValue = 0;
     int digitCount = 0;
     int decimals = -1;
     for (const char c : s) {
-        if (c == '.' && decimals < 0) {
+        // A spreadsheet in French writes its decimals with a comma.
+        if ((c == '.' || c == ',') && decimals < 0) {
             decimals = 0;
             continue;
         }
@@ -83,32 +85,6 @@ bool parseInt(std::string_view s, int &value)
     return error == std::errc() && end == s.data() + s.size();
 }
 
-bool needsQuotes(QByteArrayView field)
-{
-    for (const char c : field) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
-            return true;
-        }
-    }
-    return false;
-}
-
-void appendField(QByteArray &line, QByteArrayView field)
-{
-    if (!needsQuotes(field)) {
-        line.append(field);
-        return;
-    }
-    line.append('"');
-    for (const char c : field) {
-        if (c == '"') {
-            line.append('"');
-        }
-        line.append(c);
-    }
-    line.append('"');
-}
-
 /// The most columns a line is split into: the fields read are among the first ones.
 constexpr std::size_t mostColumns = 32;
 using Fields = std::array<std::string_view, mostColumns>;
@@ -117,7 +93,7 @@ using Scratch = std::array<std::string, mostColumns>;
 /// Splits a line into its first fields, RFC 4180 style; quoted fields are unquoted into scratch.
 /// The number of fields (those past mostColumns counted, not kept), or -1 when a quoted field is
 /// not closed properly.
-int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
+int splitFields(std::string_view line, Fields &fields, Scratch &scratch, char separator = ',')
 {
     std::size_t pos = 0;
     int count = 0;
@@ -144,12 +120,12 @@ int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
                 }
                 out.push_back(line[pos++]);
             }
-            if (pos < line.size() && line[pos] != ',') {
+            if (pos < line.size() && line[pos] != separator) {
                 return -1;
             }
             field = out;
         } else {
-            const std::size_t comma = line.find(',', pos);
+            const std::size_t comma = line.find(separator, pos);
             const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
             field = line.substr(pos, end - pos);
             pos = end;
@@ -161,18 +137,15 @@ int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
         if (pos >= line.size()) {
             break;
         }
-        ++pos; // the comma
+        ++pos; // the separator
     }
     return count;
 }
 
-/// The names of the columns, in the order this version writes them.
-constexpr std::array<std::string_view, Columns::Count> columnNames{
-    "when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound", "session"};
-
-/// Fields a line cannot be read without; sound and session may be missing.
-constexpr std::array<bool, Columns::Count> requiredField{true, true, true, true,
-                                                         true, true, true, false};
+/// Fields a line cannot be read without. A header may leave out the sound and the session (a
+/// user who removed the sound column still has every time).
+constexpr std::array<bool, Columns::Count> requiredField{true, true, true,  true,
+                                                         true, true, false, false};
 
 std::optional<Outcome> outcomeOf(std::string_view word)
 {
@@ -235,43 +208,6 @@ QByteArray isoWithOffset(const QDateTime &when)
     return text;
 }
 
-QByteArray formatAttemptLine(const AttemptEntry &entry)
-{
-    QByteArray line;
-    line.reserve(96);
-    line.append(isoWithOffset(entry.when));
-    line.append(',');
-    line.append(outcomeWord(entry.outcome));
-    line.append(',');
-    if (entry.outcome == Outcome::Reaction) {
-        line.append(QByteArray::number(entry.delayMs, 'f', 3));
-    }
-    line.append(',');
-    appendField(line, entry.mode.toUtf8());
-    line.append(',');
-    line.append(QByteArray::number(entry.maxWaitS));
-    line.append(',');
-    line.append(QByteArray::number(entry.waitS, 'f', 3));
-    line.append(',');
-    appendField(line, entry.sound.toUtf8());
-    if (!entry.session.isEmpty()) {
-        line.append(',');
-        appendField(line, entry.session);
-    }
-    line.append('\n');
-    return line;
-}
-
-QByteArray formatSetAsideLine(const AttemptEntry &entry)
-{
-    // The attempt's own line with another outcome word, so that a person reading the file sees
-    // which attempt it sets aside.
-    const QByteArray own = formatAttemptLine(entry);
-    const qsizetype outcomeStart = own.indexOf(',') + 1;
-    const qsizetype outcomeEnd = own.indexOf(',', outcomeStart);
-    return own.left(outcomeStart) + setAsideWord + own.mid(outcomeEnd);
-}
-
 bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
 {
     const std::string_view s(text.data(), static_cast<std::size_t>(text.size()));
@@ -320,26 +256,70 @@ bool parseIsoWithOffset(QByteArrayView text, qint64 &utcMs, qint32 &offsetS)
     return true;
 }
 
+std::vector<std::string> splitLine(QByteArrayView line, char separator)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back().push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back().push_back(c);
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
 std::optional<Columns> Columns::fromHeader(QByteArrayView line)
 {
     std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
+    Columns columns;
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
+        columns.crlf = true;
     }
-    // A header begins with the name of a column, never with a date.
-    const std::size_t firstEnd = std::min(text.find(','), text.size());
-    if (std::find(columnNames.begin(), columnNames.end(), text.substr(0, firstEnd)) ==
-        columnNames.end()) {
+    // A header begins with the name of a column, never with a date; a spreadsheet may quote it.
+    const auto known = [](std::string_view name) {
+        return std::find(columnNames.begin(), columnNames.end(), name) != columnNames.end();
+    };
+    const auto firstName = [&](char separator) {
+        std::string_view first = text.substr(0, std::min(text.find(separator), text.size()));
+        if (first.size() >= 2 && first.front() == '"' && first.back() == '"') {
+            first = first.substr(1, first.size() - 2);
+        }
+        return first;
+    };
+    if (known(firstName(','))) {
+        columns.separator = ',';
+    } else if (known(firstName(';'))) {
+        columns.separator = ';';
+        columns.decimalComma = true;
+    } else {
         return std::nullopt;
     }
     Fields fields;
     Scratch scratch;
-    const int count = splitFields(text, fields, scratch);
-    Columns columns;
+    const int count = splitFields(text, fields, scratch, columns.separator);
+    if (count < 0) {
+        return std::nullopt;
+    }
     columns.at.fill(-1);
     for (int i = 0; i < std::min(count, int(mostColumns)); ++i) {
-        const auto name =
-            std::find(columnNames.begin(), columnNames.end(), fields[static_cast<std::size_t>(i)]);
+        const std::string_view field = fields[static_cast<std::size_t>(i)];
+        columns.names.emplace_back(field);
+        const auto name = std::find(columnNames.begin(), columnNames.end(), field);
         if (name != columnNames.end() && columns.at[std::size_t(name - columnNames.begin())] < 0) {
             columns.at[std::size_t(name - columnNames.begin())] = i;
         }
@@ -349,6 +329,7 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
     if (columns.at[Session] < 0 && count == Session &&
         std::equal(columns.at.begin(), columns.at.begin() + Session, Columns().at.begin())) {
         columns.at[Session] = Session;
+        columns.names.emplace_back(columnNames[Session]);
     }
     if (columns.at[When] < 0) {
         return std::nullopt;
@@ -375,7 +356,7 @@ ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::st
     Fields all;
     // Kept from line to line: most lines need no unquoting, and none needs a new buffer.
     thread_local Scratch scratch;
-    const int count = splitFields(text, all, scratch);
+    const int count = splitFields(text, all, scratch, columns.separator);
     if (count < 0) {
         return parsed;
     }
@@ -393,6 +374,10 @@ ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::st
     session.assign(field(Columns::Session));
     if (field(Columns::Outcome) == setAsideWord) {
         parsed.kind = ParsedLine::Kind::SetAside;
+        return parsed;
+    }
+    if (field(Columns::Outcome) == restoredWord) {
+        parsed.kind = ParsedLine::Kind::Restored;
         return parsed;
     }
     if (count < columns.required) {

@@ -11,6 +11,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ubrin::history {
 
@@ -18,12 +20,22 @@ namespace ubrin::history {
 /// fields, and are read as well.
 inline constexpr char headerLine[] = "when,outcome,delay_ms,mode,max_wait_s,wait_s,sound,session";
 
+/// The names of the columns, in the order this version writes them.
+inline constexpr std::array<std::string_view, 8> columnNames{
+    "when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound", "session"};
+
 /// The outcome word of a line that sets aside the attempt of the same time and session: the
 /// file is only ever appended to, and the export keeps both lines.
 inline constexpr char setAsideWord[] = "set_aside";
 
-/// Where each column is in the lines of a file: the header names them, in any order, and a
-/// later version's extra columns are passed over. Without a header, the order written here.
+/// The outcome word of a line that takes back the setting aside of the attempt of the same time
+/// and session: of the marks of one attempt, the last one counts.
+inline constexpr char restoredWord[] = "restored";
+
+/// Where each column is in the lines of a file, and how the file is written: the header names
+/// them, in any order, and columns this version does not know are passed over (and left empty
+/// in the lines it appends). Without a header, the order and form written here. A spreadsheet in
+/// French saves with semicolons and decimal commas, often with CRLF: the header says which.
 struct Columns
 {
     enum Field : quint8
@@ -42,10 +54,19 @@ struct Columns
     std::array<int, Count> at{0, 1, 2, 3, 4, 5, 6, 7};
     /// Fields a line must have to be read: one past the last required column.
     int required = 7;
+    /// The separator of the fields: ',' or ';'.
+    char separator = ',';
+    /// Whether numbers are written with a decimal comma (a semicolon file's).
+    bool decimalComma = false;
+    /// Whether lines end with CR LF.
+    bool crlf = false;
+    /// The names of the header, in its order, unquoted; empty without a header.
+    std::vector<std::string> names;
 
     /// The columns a header names; nothing when the line is no header.
     static std::optional<Columns> fromHeader(QByteArrayView line);
 };
+static_assert(columnNames.size() == Columns::Count);
 
 /// What the program knows of an attempt when it ends, before it is written.
 struct AttemptEntry
@@ -71,11 +92,26 @@ QByteArrayView outcomeWord(Outcome outcome);
 /// when as ISO 8601 with milliseconds and its offset, "2026-12-22T07:01:02.345+01:00".
 QByteArray isoWithOffset(const QDateTime &when);
 
-/// One line of the file, UTF-8, fields quoted as RFC 4180 asks, ended by LF.
+/// One line of a new file, UTF-8, fields quoted as RFC 4180 asks, ended by LF.
 QByteArray formatAttemptLine(const AttemptEntry &entry);
 
-/// The line that sets aside the attempt entry was written for.
+/// One line laid out as the header of the file says (form): its columns in its order, those
+/// this version does not know left empty, with its separator, decimal mark and line end.
+QByteArray formatAttemptLine(const AttemptEntry &entry, const Columns &form);
+
+/// The line that sets aside the attempt entry was written for, in a new file's form or in the
+/// form of the file.
 QByteArray formatSetAsideLine(const AttemptEntry &entry);
+QByteArray formatSetAsideLine(const AttemptEntry &entry, const Columns &form);
+
+/// The line that takes back the setting aside of entry's attempt, in the form of the file.
+QByteArray formatRestoredLine(const AttemptEntry &entry, const Columns &form);
+
+/// Fields joined into one line with separator, quoted where they must be; no line end.
+QByteArray joinFields(const std::vector<std::string> &fields, char separator);
+
+/// Every field of a line (without its line end), unquoted; a field left open runs to the end.
+std::vector<std::string> splitLine(QByteArrayView line, char separator);
 
 /// The longest delay that is a reaction rather than a mistake: one hour, in milliseconds.
 inline constexpr double longestDelayMs = 3'600'000.0;
@@ -89,7 +125,9 @@ struct ParsedLine
         Unreadable,
         Attempt,
         /// A mark that sets aside the attempt of attempt.whenMs in the same session.
-        SetAside
+        SetAside,
+        /// A mark that takes a setting aside back.
+        Restored
     };
     Kind kind = Kind::Unreadable;
     ubrin::history::Attempt attempt;

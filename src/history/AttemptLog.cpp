@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,15 +36,35 @@ struct Descriptor
 
 std::optional<QString> AttemptLog::append(const AttemptEntry &entry) const
 {
-    return appendLine(formatAttemptLine(entry));
+    return appendLine([&entry](const Columns &form) { return formatAttemptLine(entry, form); });
 }
 
 std::optional<QString> AttemptLog::setAside(const AttemptEntry &entry) const
 {
-    return appendLine(formatSetAsideLine(entry));
+    return appendLine([&entry](const Columns &form) { return formatSetAsideLine(entry, form); });
 }
 
-std::optional<QString> AttemptLog::appendLine(const QByteArray &line) const
+std::optional<QString> AttemptLog::restore(const AttemptEntry &entry) const
+{
+    return appendLine([&entry](const Columns &form) { return formatRestoredLine(entry, form); });
+}
+
+Columns fileForm(QByteArrayView head)
+{
+    const QByteArrayView byteOrderMark("\xef\xbb\xbf");
+    if (head.startsWith(byteOrderMark)) {
+        head = head.sliced(byteOrderMark.size());
+    }
+    const qsizetype lf = head.indexOf('\n');
+    if (lf < 0) {
+        // No whole first line: a header cut by a kill, or no header at all.
+        return Columns();
+    }
+    return Columns::fromHeader(head.first(lf)).value_or(Columns());
+}
+
+std::optional<QString>
+AttemptLog::appendLine(const std::function<QByteArray(const Columns &)> &lineInForm) const
 {
     const QByteArray encoded = QFile::encodeName(m_path);
     Descriptor file{::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)};
@@ -67,22 +89,31 @@ std::optional<QString> AttemptLog::appendLine(const QByteArray &line) const
     }
     QByteArray out;
     if (status.st_size == 0) {
+        // A new file: its header, then the line as that header lays it out.
         out.append(headerLine).append('\n');
+        out.append(lineInForm(fileForm(out)));
     } else {
-        // A line cut by a kill or a full disk ends without its LF: start afresh after it.
+        // The lines go in the form the file's header gives: its columns in its order, its
+        // separator, decimal mark and line end, so that a file a user edited stays readable.
         char last = '\n';
+        QByteArray head(maxHeaderBytes, Qt::Uninitialized);
         const int readable = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+        ssize_t got = -1;
         if (readable >= 0) {
+            got = ::pread(readable, head.data(), std::size_t(head.size()), 0);
             if (::pread(readable, &last, 1, status.st_size - 1) != 1) {
                 last = '\n';
             }
             ::close(readable);
         }
+        head.truncate(std::max<ssize_t>(got, 0));
+        const Columns form = fileForm(head);
+        // A line cut by a kill or a full disk ends without its LF: start afresh after it.
         if (last != '\n') {
-            out.append('\n');
+            out.append(form.crlf ? "\r\n" : "\n");
         }
+        out.append(lineInForm(form));
     }
-    out.append(line);
     ssize_t written;
     do {
         written = ::write(file.fd, out.constData(), static_cast<size_t>(out.size()));

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace ubrin::history {
@@ -26,11 +27,23 @@ public:
     /// Appends the line that sets aside the attempt entry was written for; the same errors.
     std::optional<QString> setAside(const AttemptEntry &entry) const;
 
+    /// Appends the line that takes that setting aside back; the same errors.
+    std::optional<QString> restore(const AttemptEntry &entry) const;
+
 private:
-    std::optional<QString> appendLine(const QByteArray &line) const;
+    /// Appends the line lineInForm writes in the file's form (a new file's when it is empty).
+    std::optional<QString>
+    appendLine(const std::function<QByteArray(const Columns &)> &lineInForm) const;
 
     QString m_path;
 };
+
+/// The most of a file's beginning read for its header: a header is no longer than a line.
+inline constexpr qsizetype maxHeaderBytes = 64 * 1024 + 8;
+
+/// The form of the file whose first bytes are head (a byte-order mark is passed over): as its
+/// header says, or a new file's when it has none.
+Columns fileForm(QByteArrayView head);
 
 /// Where the program keeps its history: attempts.csv in the user's data folder.
 QString defaultHistoryPath();

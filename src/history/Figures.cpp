@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <random>
 
 namespace ubrin::history {
 
@@ -53,13 +54,21 @@ double quantile(std::span<const double> sorted, double p)
 
 std::optional<double> Figures::lapsePercent() const
 {
-    return timed() > 0 ? std::optional(100.0 * double(lapses) / double(timed())) : std::nullopt;
+    return validStimuli() > 0 ? std::optional(100.0 * double(lapses()) / double(validStimuli()))
+                              : std::nullopt;
 }
 
 std::optional<double> Figures::falseStartPercent() const
 {
-    return attempts() > 0 ? std::optional(100.0 * double(falseStarts) / double(attempts()))
+    return attempts() > 0 ? std::optional(100.0 * double(falseStarts()) / double(attempts()))
                           : std::nullopt;
+}
+
+std::optional<double> Figures::performanceScore() const
+{
+    return attempts() > 0
+               ? std::optional(100.0 - 100.0 * double(lapsesAndFalseStarts()) / double(attempts()))
+               : std::nullopt;
 }
 
 std::optional<Range> rangeOf(const Attempt &a)
@@ -95,12 +104,12 @@ public:
             } else {
                 m_delays.push_back(a.delayMs);
                 if (a.delayMs >= lapseMs) {
-                    ++m_f.lapses;
+                    ++m_f.slowReactions;
                 }
             }
             break;
         case Outcome::FalseStart:
-            ++m_f.falseStarts;
+            ++m_f.earlyPresses;
             break;
         case Outcome::Timeout:
             ++m_f.timeouts;
@@ -157,19 +166,26 @@ public:
             }
             return total / static_cast<double>(to - from);
         };
+        const auto meanOf = [](auto from, auto to) {
+            double total = 0.0;
+            for (auto it = from; it != to; ++it) {
+                total += *it;
+            }
+            return total / static_cast<double>(to - from);
+        };
         const auto begin = delays.begin();
         const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
         const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
         if (cut - 1 != p10At) {
             std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
         }
-        f.fastestTenth = speedOf(begin, cut);
+        f.fastestTenthMs = meanOf(begin, cut);
         const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
         const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
         if (slowCut - 1 != p90At) {
             std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
         }
-        f.slowestTenth = speedOf(slowCut, delays.end());
+        f.slowestTenthSpeed = speedOf(slowCut, delays.end());
         return f;
     }
 
@@ -220,6 +236,77 @@ std::array<Figures, 1 + ranges.size()> figuresByRange(std::span<const Attempt> a
     return result;
 }
 
+std::vector<double> timedDelays(std::span<const Attempt> attempts, const Selection &selection)
+{
+    std::vector<double> delays;
+    for (const Attempt &a : attempts) {
+        if (counts(a) && selection.takes(a)) {
+            delays.push_back(a.delayMs);
+        }
+    }
+    return delays;
+}
+
+namespace {
+
+double medianOf(std::vector<double> &values)
+{
+    return selectedQuantiles(values, std::array{0.5})[0];
+}
+
+/// The median of a resample of draws values of from, with replacement.
+double resampledMedian(std::span<const double> from, std::size_t draws, std::mt19937_64 &random,
+                       std::vector<double> &scratch)
+{
+    // The modulo's bias is below 1e-14 for a few thousand values: far under the interval's own
+    // precision, and the same on every machine (std::uniform_int_distribution is not).
+    scratch.resize(draws);
+    for (double &value : scratch) {
+        value = from[static_cast<std::size_t>(random() % from.size())];
+    }
+    return medianOf(scratch);
+}
+
+} // namespace
+
+std::optional<MedianDifference> compareMedians(std::span<const double> shown,
+                                               std::span<const double> other)
+{
+    if (shown.empty() || other.empty()) {
+        return std::nullopt;
+    }
+    std::vector<double> copy(shown.begin(), shown.end());
+    const double shownMedian = medianOf(copy);
+    copy.assign(other.begin(), other.end());
+    const double otherMedian = medianOf(copy);
+    MedianDifference result;
+    result.differenceMs = shownMedian - otherMedian;
+    const std::size_t shownDraws = std::min(shown.size(), bootstrapMostDraws);
+    const std::size_t otherDraws = std::min(other.size(), bootstrapMostDraws);
+    std::mt19937_64 random(bootstrapSeed);
+    std::vector<double> differences;
+    differences.reserve(bootstrapResamples);
+    for (int i = 0; i < bootstrapResamples; ++i) {
+        const double a = resampledMedian(shown, shownDraws, random, copy);
+        const double b = resampledMedian(other, otherDraws, random, copy);
+        differences.push_back(a - b);
+    }
+    std::sort(differences.begin(), differences.end());
+    double low = quantile(differences, 0.025);
+    double high = quantile(differences, 0.975);
+    if (shownDraws < shown.size() || otherDraws < other.size()) {
+        // The spread of a median shrinks as the square root of the draws: back to the sets'
+        // own sizes, the smaller set's ratio deciding (the wider, so the safer of the two).
+        const double ratio = std::sqrt(std::max(double(shownDraws) / double(shown.size()),
+                                                double(otherDraws) / double(other.size())));
+        low = result.differenceMs + (low - result.differenceMs) * ratio;
+        high = result.differenceMs + (high - result.differenceMs) * ratio;
+    }
+    result.lowMs = low;
+    result.highMs = high;
+    return result;
+}
+
 Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double limitMs,
                       const Selection &selection)
 {
@@ -242,7 +329,40 @@ Histogram histogramOf(std::span<const Attempt> attempts, double binMs, double li
     return h;
 }
 
-std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days)
+int weekdayOf(qint64 day)
+{
+    // 1 January 1970 was a Thursday.
+    return static_cast<int>(((day + 3) % 7 + 7) % 7);
+}
+
+WhenFigures whenFiguresOf(std::span<const Attempt> attempts, const Selection &selection)
+{
+    std::array<FigureBuilder, hourBandCount> bands;
+    std::array<FigureBuilder, 7> weekdays;
+    constexpr qint64 msPerHour = 3'600'000;
+    for (const Attempt &a : attempts) {
+        if (!selection.takes(a)) {
+            continue;
+        }
+        const qint64 local = a.whenMs + qint64(a.offsetS) * 1000;
+        const auto hour = static_cast<int>(((local / msPerHour) % 24 + 24) % 24);
+        const auto band = std::upper_bound(hourBandEdges.begin(), hourBandEdges.end(), hour) -
+                          hourBandEdges.begin() - 1;
+        bands[static_cast<std::size_t>(band)].add(a);
+        weekdays[static_cast<std::size_t>(weekdayOf(dayOf(a, selection.sessionDays)))].add(a);
+    }
+    WhenFigures result;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        result.byHourBand[i] = bands[i].finish();
+    }
+    for (std::size_t i = 0; i < weekdays.size(); ++i) {
+        result.byWeekday[i] = weekdays[i].finish();
+    }
+    return result;
+}
+
+std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 today, int days,
+                                    std::span<const qint64> sessionDays)
 {
     const qint64 first = today - days + 1;
     std::vector<std::vector<double>> perDay(static_cast<std::size_t>(std::max(days, 0)));
@@ -251,7 +371,7 @@ std::vector<DayFigure> dailyMedians(std::span<const Attempt> attempts, qint64 to
         if (a.outcome != Outcome::Reaction) {
             continue;
         }
-        const qint64 day = a.localDay();
+        const qint64 day = dayOf(a, sessionDays);
         if (day >= first && day <= today) {
             ++reactionsPerDay[static_cast<std::size_t>(day - first)];
             if (counts(a)) {

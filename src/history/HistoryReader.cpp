@@ -94,6 +94,14 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
     return span;
 }
 
+/// A line that sets an attempt aside (or takes that back), by its time and session.
+struct Mark
+{
+    qint64 whenMs = 0;
+    quint32 session = 0;
+    bool aside = true;
+};
+
 /// Reads the lines of one stretch of the file into its slice of the attempts. Each reader has
 /// cache lines of its own: its counters change at every line, beside the other threads'.
 class alignas(64) StretchReader
@@ -177,8 +185,9 @@ public:
     std::vector<std::string> sounds;
     /// The sessions named in this stretch; the first is none.
     std::vector<std::string> sessions{std::string()};
-    /// The attempts set aside: their times and sessions (indices in sessions).
-    std::vector<std::pair<qint64, quint32>> setAside;
+    /// The marks that set attempts aside or take that back, in the file's order: their times
+    /// and sessions (indices in sessions).
+    std::vector<Mark> marks;
 
 private:
     void line(QByteArrayView text)
@@ -188,12 +197,15 @@ private:
         }
         // A header, this version's or another's, names the columns: the first one was read
         // before the stretches were shared out.
-        if (text.isEmpty() || (text.startsWith("when,") && Columns::fromHeader(text))) {
+        if (text.isEmpty() || (!text.isEmpty() && (text.front() < '0' || text.front() > '9') &&
+                               Columns::fromHeader(text))) {
             return;
         }
         const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session);
-        if (parsed.kind == ParsedLine::Kind::SetAside) {
-            setAside.emplace_back(parsed.attempt.whenMs, sessionIndex());
+        if (parsed.kind == ParsedLine::Kind::SetAside ||
+            parsed.kind == ParsedLine::Kind::Restored) {
+            marks.push_back(
+                {parsed.attempt.whenMs, sessionIndex(), parsed.kind == ParsedLine::Kind::SetAside});
             return;
         }
         if (parsed.kind != ParsedLine::Kind::Attempt || kept >= m_room) {
@@ -370,7 +382,7 @@ History readHistory(const QString &path, qsizetype maxLines)
     }
 
     // Close the gaps the skipped lines left, and give the sounds and sessions one list of names.
-    std::vector<std::pair<qint64, quint32>> setAside;
+    std::vector<Mark> marks;
     qsizetype kept = 0;
     offset = 0;
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -384,8 +396,8 @@ History readHistory(const QString &path, qsizetype maxLines)
                 history.sessions.push_back(session);
             }
         }
-        for (const auto &[whenMs, session] : r.setAside) {
-            setAside.emplace_back(whenMs, sessionRemap[session]);
+        for (const Mark &mark : r.marks) {
+            marks.push_back({mark.whenMs, sessionRemap[mark.session], mark.aside});
         }
         std::vector<quint16> remap;
         for (const std::string &name : r.sounds) {
@@ -416,10 +428,28 @@ History readHistory(const QString &path, qsizetype maxLines)
         ++history.skippedLines;
         history.cutLastLine = true;
     }
+    history.sessionDays.assign(history.sessions.size(), std::numeric_limits<qint64>::min());
+    for (std::size_t i = 1; i < history.sessions.size(); ++i) {
+        Attempt start;
+        if (parseIsoWithOffset(history.sessions[i], start.whenMs, start.offsetS)) {
+            history.sessionDays[i] = start.localDay();
+        }
+    }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
+    // Of the marks of one attempt, the last one in the file counts.
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) {
+        return std::pair(a.whenMs, a.session) < std::pair(b.whenMs, b.session);
+    });
+    std::vector<std::pair<qint64, quint32>> setAside;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const bool last = i + 1 == marks.size() || marks[i + 1].whenMs != marks[i].whenMs ||
+                          marks[i + 1].session != marks[i].session;
+        if (last && marks[i].aside) {
+            setAside.emplace_back(marks[i].whenMs, marks[i].session);
+        }
+    }
     if (!setAside.empty()) {
-        std::sort(setAside.begin(), setAside.end());
         const auto before = attempts.size();
         std::erase_if(attempts, [&](const Attempt &a) {
             return std::binary_search(setAside.begin(), setAside.end(),

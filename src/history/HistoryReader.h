@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct History
     /// The runs of the program, as their start times, indexed by Attempt::session; the first is
     /// empty, for lines written before sessions were kept.
     std::vector<QByteArray> sessions{QByteArray()};
+    /// The day each of sessions started, as lived where it ran (days since 1970-01-01); noDay
+    /// for the first and for a session column that is no time.
+    std::vector<qint64> sessionDays{std::numeric_limits<qint64>::min()};
     /// Lines that are no attempt (a cut last line, unknown outcomes, bad numbers, a line longer
     /// than maxLineBytes), skipped.
     qsizetype skippedLines = 0;

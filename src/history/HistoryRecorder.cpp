@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HistoryRecorder.h"
 
+#include <algorithm>
+
 namespace ubrin::history {
 
 namespace {
@@ -64,9 +66,29 @@ std::optional<QString> HistoryRecorder::setAsideLast()
         return std::nullopt;
     }
     const AttemptEntry entry = m_entries.back();
+    m_setAside.emplace_back(m_attempts.back(), entry);
     m_attempts.pop_back();
     m_entries.pop_back();
     if (const std::optional<QString> failure = m_setup.log.setAside(entry)) {
+        return unwritableMessage(m_setup.log.path(), *failure);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> HistoryRecorder::restoreLast()
+{
+    if (m_setAside.empty()) {
+        return std::nullopt;
+    }
+    const auto [attempt, entry] = m_setAside.back();
+    m_setAside.pop_back();
+    // Back in its place among the attempts that ended since.
+    const auto at =
+        std::upper_bound(m_attempts.begin(), m_attempts.end(), attempt.whenMs,
+                         [](qint64 whenMs, const Attempt &a) { return whenMs < a.whenMs; });
+    m_entries.insert(m_entries.begin() + (at - m_attempts.begin()), entry);
+    m_attempts.insert(at, attempt);
+    if (const std::optional<QString> failure = m_setup.log.restore(entry)) {
         return unwritableMessage(m_setup.log.path(), *failure);
     }
     return std::nullopt;

@@ -52,12 +52,27 @@ public:
     /// written; nothing to do when there is no attempt left.
     std::optional<QString> setAsideLast();
 
+    /// The attempt setAsideLast() would set aside; null when there is none.
+    const Attempt *lastAttempt() const { return m_attempts.empty() ? nullptr : &m_attempts.back(); }
+    /// The attempt restoreLast() would bring back: the last one set aside; null for none.
+    const Attempt *lastSetAside() const
+    {
+        return m_setAside.empty() ? nullptr : &m_setAside.back().first;
+    }
+
+    /// Takes back the last setting aside of this run: the attempt is in the figures again, and
+    /// a line appended to the history says so. The reason in French when it could not be
+    /// written; nothing to do when nothing was set aside.
+    std::optional<QString> restoreLast();
+
 private:
     Setup m_setup;
     bool m_failed = false;
     std::vector<Attempt> m_attempts;
     /// What was written for each of m_attempts, to name it again when it is set aside.
     std::vector<AttemptEntry> m_entries;
+    /// What was set aside this run, the last one last, to be brought back in that order.
+    std::vector<std::pair<Attempt, AttemptEntry>> m_setAside;
 };
 
 /// What the user is told when the history cannot be written.

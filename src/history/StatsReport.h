@@ -35,6 +35,22 @@ struct PeriodChoice
     quint32 session = 0;
 };
 
+/// What the period chosen is set beside.
+struct Comparison
+{
+    enum class Kind : quint8
+    {
+        None,
+        /// The period of the same length just before: yesterday, the 7 or 30 days before, the
+        /// session before. Never overlapping the period.
+        Previous,
+        /// Another period, other.
+        Other
+    };
+    Kind kind = Kind::None;
+    PeriodChoice other;
+};
+
 /// The figures of all the attempts of a period, then those of each range, as figuresByRange.
 using RangeFigures = std::array<Figures, 1 + ranges.size()>;
 
@@ -52,6 +68,19 @@ struct StatsReport
     Histogram histogram;
     /// The last 90 days, ending today.
     std::vector<DayFigure> days;
+    /// The period's figures by band of hours and by weekday.
+    WhenFigures when;
+    /// What the period is compared with, and what that is: its all-modes figures, and the
+    /// difference of the medians (the period's less the other's) when both have reactions.
+    Comparison comparison;
+    /// The other period as chosen, or as the previous one resolves; nothing when there is none.
+    std::optional<PeriodChoice> compared;
+    /// For a previous period of days: the days it takes.
+    Selection comparedDays;
+    Figures comparedFigures;
+    std::optional<MedianDifference> difference;
+    /// Whether the two periods share attempts.
+    bool overlapping = false;
     qsizetype skippedLines = 0;
     qsizetype setAside = 0;
     /// Whether the file held more than the reader takes: only the last maxHistoryLines count.
@@ -63,8 +92,15 @@ struct StatsReport
 StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
                      PeriodChoice period, qint64 today);
 
-/// The attempts a period other than Session takes.
-Selection selectionOf(PeriodChoice period, qint64 today);
+/// The same, with the period compared as comparison says; ownSession is this run's session
+/// column, so that the session before it can be found.
+StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
+                     PeriodChoice period, qint64 today, Comparison comparison,
+                     const QByteArray &ownSession = {});
+
+/// The attempts a period other than Session takes; sessionDays as History gives them, so that a
+/// session belongs to the day it started.
+Selection selectionOf(PeriodChoice period, qint64 today, std::span<const qint64> sessionDays = {});
 
 /// Today where the program runs, as days since 1970-01-01.
 qint64 localToday();
@@ -83,8 +119,25 @@ QString rangeName(Range range);
 /// session by the time it began, from its session column.
 QString periodName(PeriodChoice period, const History &history, const QLocale &locale);
 
+/// The sessions that still have attempts (none set aside), newest first by when they started;
+/// indices in History::sessions. own is left out (this run's, shown as "Cette session").
+std::vector<quint32> sessionsNewestFirst(const History &history, const QByteArray &own = {});
+
 /// When a session began, as the user reads it: "23/12/2026 09:15".
 QString sessionName(const QByteArray &session, const QLocale &locale);
+
+/// The name of what the period is compared with: "Hier", "Les 7 jours d'avant", another
+/// period's name; "—" for none.
+QString comparedName(const StatsReport &report, const History &history, const QLocale &locale);
+
+/// The difference in words: "plus lent de 23 ms (de 9 à 38 ms)", "plus rapide de 5 ms (de 2 à
+/// 8 ms)", "pas de différence sûre (+3 ms, de −4 à 10 ms)"; "pas de comparaison possible" for
+/// nothing.
+QString differenceWords(const std::optional<MedianDifference> &difference);
+
+/// An attempt as the set-aside buttons name it: its local time and its outcome, "14:02:05,
+/// 245,3 ms", "14:02:09, faux départ", "14:03:00, temps dépassé".
+QString attemptLabel(const Attempt &attempt, const QLocale &locale);
 
 /// What the reader's limit leaves out: "Seuls les 1 000 000 derniers essais sont lus."
 QString truncatedNote();
@@ -99,8 +152,29 @@ struct FigureLine
     QString n;
 };
 
+/// n and the noun after it, singular for 0 and 1 as French has it: "1 essai", "2 essais".
+QString countOf(qsizetype n, const QString &one, const QString &many);
+
+/// The locale the figures are written in, in the window and in a terminal alike, whatever the
+/// user's: French, without thousands separators.
+QLocale statisticsLocale();
+
 /// The figures in the order the window and the terminal show them.
 QList<FigureLine> figureLines(const Figures &figures, const QLocale &locale);
+
+/// One row of the figures by moment: a band of hours or a weekday, its median, its lapse rate
+/// and the timed reactions they are taken over.
+struct WhenLine
+{
+    QString key;
+    QString label;
+    QString median;
+    QString lapseRate;
+    QString n;
+};
+
+/// The bands of hours first, then the weekdays from Monday.
+QList<WhenLine> whenLines(const WhenFigures &when, const QLocale &locale);
 
 /// How the figures are worked out, in French, for the window's help and the terminal.
 QString methodText();

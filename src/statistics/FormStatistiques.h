@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FormWindow.h"
+#include "HistoryExport.h"
 #include "StatsReport.h"
 
 #include <QPointer>
@@ -17,6 +18,8 @@ class QScrollArea;
 
 namespace ubrin {
 
+class Announcer;
+
 namespace history {
 class HistoryRecorder;
 }
@@ -29,8 +32,18 @@ class FormStatistiques : public FormWindow
 {
     Q_OBJECT
 public:
-    /// Asks where to save the export, suggesting a name; an empty answer cancels.
-    using ExportTarget = std::function<QString(QWidget *parent, const QString &suggested)>;
+    /// Where and how to export: the whole file or the period shown, as it is or for a French
+    /// spreadsheet. An empty path cancels.
+    struct ExportRequest
+    {
+        QString path;
+        history::ExportForm form = history::ExportForm::AsIs;
+        bool periodOnly = false;
+    };
+    /// Asks where to save the export and in which form, suggesting a name; periodName is the
+    /// period shown, empty when it is every attempt.
+    using ExportTarget = std::function<ExportRequest(QWidget *parent, const QString &suggested,
+                                                     const QString &periodName)>;
 
     struct Setup
     {
@@ -53,15 +66,21 @@ public:
     void refresh();
     /// Shows the figures of another period, without reading the file again.
     void choosePeriod(history::PeriodChoice period);
-    /// "Exporter…": asks for a file, then copies the history there, atomically.
+    /// Sets the period beside another (or nothing), without reading the file again.
+    void compareWith(history::Comparison comparison);
+    /// "Exporter…": asks for a file and a form, then copies the history (or the lines of the
+    /// period shown) there, atomically.
     void exportClick();
-    /// "Écarter le dernier essai": sets aside this session's last attempt.
+    /// "Écarter l'essai de …": sets aside this session's last attempt, the one it names.
     void setAsideClick();
+    /// "Rétablir l'essai de …": brings back the last attempt set aside.
+    void restoreClick();
 
     const history::StatsReport &report() const { return m_report; }
 
     /// The save dialog of the toolkit.
-    static QString askWhereToExport(QWidget *parent, const QString &suggested);
+    static ExportRequest askWhereToExport(QWidget *parent, const QString &suggested,
+                                          const QString &periodName);
 
 protected:
     /// Escape closes the window, as OK does.
@@ -70,29 +89,44 @@ protected:
 private:
     void buildChoices();
     void buildFigures(QWidget *content);
+    void buildWhen(QWidget *content);
     void buildCharts(QWidget *content);
     void buildButtons();
     void fitToScreen();
     void fillPeriods();
     void showReport();
+    void showSetAsideButtons();
+    /// Sets aside or restores the attempt which names, with mark, and says so as done.
+    void markAttempt(const history::Attempt *(history::HistoryRecorder::*which)() const,
+                     std::optional<QString> (history::HistoryRecorder::*mark)(),
+                     const QString &done);
     std::span<const history::Attempt> sessionAttempts() const;
+    /// The lines of the period shown, for its export.
+    history::ExportFilter periodFilter() const;
 
     QPointer<QWidget> m_mainWindow;
     Setup m_setup;
     history::History m_history;
     history::StatsReport m_report;
+    history::Comparison m_comparison;
     QComboBox *m_period = nullptr;
+    QComboBox *m_compare = nullptr;
+    Announcer *m_announcer = nullptr;
+    QLabel *m_difference = nullptr;
     QScrollArea *m_scroll = nullptr;
     QGridLayout *m_grid = nullptr;
     /// Per group (all modes, then each range): its heading, its values and their n.
     QList<QLabel *> m_headings;
     QList<QList<QLabel *>> m_values;
     QList<QList<QLabel *>> m_counts;
+    /// Per band of hours, then per weekday: its median, lapse rate and n.
+    QList<QList<QLabel *>> m_when;
     QLabel *m_note = nullptr;
     QLabel *m_methods = nullptr;
     QChartView *m_histogram = nullptr;
     QChartView *m_daily = nullptr;
     QPushButton *m_setAside = nullptr;
+    QPushButton *m_restore = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_ok = nullptr;
     QLabel *m_status = nullptr;

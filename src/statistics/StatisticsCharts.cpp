@@ -139,11 +139,12 @@ QString dailyMedianSummary(const std::vector<history::DayFigure> &days, const QL
     }
     QStringList parts;
     for (const history::DayFigure &day : days) {
-        parts.append(QStringLiteral("%1 : médiane %2 (n = %3), %4 réactions")
+        parts.append(QStringLiteral("%1 : médiane %2 (n = %3), %4")
                          .arg(locale.toString(history::dateOfDay(day.day), QLocale::ShortFormat),
                               history::formatMs(day.medianMs, locale))
                          .arg(day.count)
-                         .arg(day.reactions));
+                         .arg(history::countOf(day.reactions, QStringLiteral("réaction"),
+                                               QStringLiteral("réactions"))));
     }
     return parts.join(QStringLiteral(" ; ")) + u'.';
 }
@@ -185,7 +186,9 @@ QChart *dailyMedianChart(const std::vector<history::DayFigure> &days, qint64 tod
     auto *x = new QCategoryAxis;
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int i = (dayCount - 1) % 15; i < dayCount; i += 15) {
-        x->append(QLocale().toString(history::dateOfDay(first + i), QStringLiteral("dd/MM")), i);
+        x->append(history::statisticsLocale().toString(history::dateOfDay(first + i),
+                                                       QStringLiteral("dd/MM")),
+                  i);
     }
     x->setRange(-0.5, dayCount - 0.5);
     styleAxis(x, QStringLiteral("Jour"), font);

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(statistiques->isEnabled());
         // The false start is in the history and in this session's figures.
         statistiques->trigger();
-        QCOMPARE(form.statisticsWindow().get().report().session.falseStarts, 1);
+        QCOMPARE(form.statisticsWindow().get().report().session.earlyPresses, 1);
     }
 
 private:

@@ -20,11 +20,11 @@ QByteArray reactionAt(const QDateTime &when, const QDateTime &run, int delayMs)
            stamp(run) + '\n';
 }
 
-/// The "Réactions" count of the first block of the report (all modes).
+/// The timed reactions count of the first block of the report (all modes).
 int reactionsIn(const QString &report)
 {
     for (const QString &line : report.split(u'\n')) {
-        if (line.trimmed().startsWith(u"Réactions :")) {
+        if (line.trimmed().startsWith(u"Réactions chronométrées (≥ 100 ms) :")) {
             return line.section(u':', 1).trimmed().toInt();
         }
     }

@@ -148,14 +148,14 @@ private slots:
         };
         const Figures all = figuresOf(attempts);
         QCOMPARE(all.reactions, 3);
-        QCOMPARE(all.falseStarts, 2);
+        QCOMPARE(all.earlyPresses, 2);
         QCOMPARE(all.timeouts, 1);
         QCOMPARE(all.anticipations, 1);
         QCOMPARE(all.median, 250.0);
         // Those that ended at the session's start or later.
         const Figures session = figuresOf(attempts, 2000);
         QCOMPARE(session.reactions, 2);
-        QCOMPARE(session.falseStarts, 1);
+        QCOMPARE(session.earlyPresses, 1);
         QCOMPARE(session.timeouts, 1);
         QCOMPARE(session.best, 200.0);
         QCOMPARE(session.sd, std::nullopt);
@@ -164,31 +164,38 @@ private slots:
     void vigilanceOutcomes_data()
     {
         QTest::addColumn<Delays>("delays");
-        QTest::addColumn<int>("falseStarts");
+        QTest::addColumn<int>("earlyPresses");
         QTest::addColumn<int>("timeouts");
         QTest::addColumn<qsizetype>("lapses");
         QTest::addColumn<std::optional<double>>("lapsePercent");
         QTest::addColumn<std::optional<double>>("speed");
         QTest::addColumn<qsizetype>("tenth");
-        QTest::addColumn<std::optional<double>>("fastest");
-        QTest::addColumn<std::optional<double>>("slowest");
+        QTest::addColumn<std::optional<double>>("fastestMs");
+        QTest::addColumn<std::optional<double>>("slowestSpeed");
+        QTest::addColumn<qsizetype>("falseStarts");
         QTest::addColumn<std::optional<double>>("falseStartPercent");
+        QTest::addColumn<std::optional<double>>("score");
         using O = std::optional<double>;
         QTest::newRow("nothing") << Delays{} << 0 << 0 << qsizetype(0) << none << none
-                                 << qsizetype(0) << none << none << none;
+                                 << qsizetype(0) << none << none << qsizetype(0) << none << none;
         QTest::newRow("only a false start: no times, all false starts")
             << Delays{} << 1 << 0 << qsizetype(0) << none << none << qsizetype(0) << none << none
-            << O(100);
+            << qsizetype(1) << O(100) << O(0);
+        QTest::newRow("only a time-out: a lapse among one valid stimulus")
+            << Delays{} << 0 << 1 << qsizetype(1) << O(100) << none << qsizetype(0) << none << none
+            << qsizetype(0) << O(0) << O(0);
         // Timed 200, 250, 400, 500, 1000: 1000/t = 5, 4, 2.5, 2, 1; a tenth of 5 is at least 1.
+        // Lapses 500, 1000 and the time-out, of 6 valid stimuli; false starts the early press
+        // and the 50 ms, of 8 attempts; score 100 − 100 × 5 / 8.
         QTest::newRow("five timed, an anticipation, a false start and a time-out")
-            << Delays{50, 200, 250, 400, 500, 1000} << 1 << 1 << qsizetype(2) << O(40)
-            << O(14.5 / 5) << qsizetype(1) << O(5) << O(1) << O(12.5);
+            << Delays{50, 200, 250, 400, 500, 1000} << 1 << 1 << qsizetype(3) << O(50)
+            << O(14.5 / 5) << qsizetype(1) << O(200) << O(1) << qsizetype(2) << O(25) << O(37.5);
         // 100, 200, … 2000: 16 of 20 are 500 ms or more; the tenth is 2 reactions.
         QTest::newRow("twenty timed, 100 ms apart")
             << Delays{2000, 1900, 1800, 1700, 1600, 1500, 1400, 1300, 1200, 1100,
                       1000, 900,  800,  700,  600,  500,  400,  300,  200,  100}
             << 0 << 0 << qsizetype(16) << O(80) << O(3.597739657143682 / 2) << qsizetype(2)
-            << O((10.0 + 5.0) / 2) << O((1000.0 / 1900 + 0.5) / 2) << O(0);
+            << O(150) << O((1000.0 / 1900 + 0.5) / 2) << qsizetype(0) << O(0) << O(20);
         // Fifteen, out of order: the tenth (1) is neither the p10 rank (1) nor the p90 one (12).
         QTest::newRow("fifteen timed, out of order")
             << Delays{700, 150, 900, 300, 1200, 250, 400, 800, 350, 600, 450, 1000, 500, 550, 650}
@@ -197,34 +204,42 @@ private slots:
                   1000.0 / 250 + 1000.0 / 400 + 1000.0 / 800 + 1000.0 / 350 + 1000.0 / 600 +
                   1000.0 / 450 + 1000.0 / 1000 + 1000.0 / 500 + 1000.0 / 550 + 1000.0 / 650) /
                  15)
-            << qsizetype(1) << O(1000.0 / 150) << O(1000.0 / 1200) << O(0);
+            << qsizetype(1) << O(150) << O(1000.0 / 1200) << qsizetype(0) << O(0) << O(40);
         QTest::newRow("499.999 ms is no lapse, 500 ms is")
             << Delays{499.999, 500} << 0 << 0 << qsizetype(1) << O(50)
-            << O((1000 / 499.999 + 2) / 2) << qsizetype(1) << O(1000 / 499.999) << O(2) << O(0);
+            << O((1000 / 499.999 + 2) / 2) << qsizetype(1) << O(499.999) << O(2) << qsizetype(0)
+            << O(0) << O(50);
+        QTest::newRow("99.999 ms is a false start, 100 ms a reaction")
+            << Delays{99.999, 100} << 0 << 0 << qsizetype(0) << O(0) << O(10) << qsizetype(1)
+            << O(100) << O(10) << qsizetype(1) << O(50) << O(50);
     }
     void vigilanceOutcomes()
     {
         QFETCH(Delays, delays);
-        QFETCH(int, falseStarts);
+        QFETCH(int, earlyPresses);
         QFETCH(int, timeouts);
         QFETCH(qsizetype, lapses);
         QFETCH(std::optional<double>, lapsePercent);
         QFETCH(std::optional<double>, speed);
         QFETCH(qsizetype, tenth);
-        QFETCH(std::optional<double>, fastest);
-        QFETCH(std::optional<double>, slowest);
+        QFETCH(std::optional<double>, fastestMs);
+        QFETCH(std::optional<double>, slowestSpeed);
+        QFETCH(qsizetype, falseStarts);
         QFETCH(std::optional<double>, falseStartPercent);
+        QFETCH(std::optional<double>, score);
         std::vector<Attempt> attempts = reactions(delays);
-        attempts.insert(attempts.begin(), std::size_t(falseStarts), ended(Outcome::FalseStart));
+        attempts.insert(attempts.begin(), std::size_t(earlyPresses), ended(Outcome::FalseStart));
         attempts.insert(attempts.end(), std::size_t(timeouts), ended(Outcome::Timeout));
         const Figures f = figuresOf(attempts);
-        QCOMPARE(f.lapses, lapses);
+        QCOMPARE(f.lapses(), lapses);
         QVERIFY2(near(f.lapsePercent(), lapsePercent), "lapses in percent");
         QVERIFY2(near(f.speed, speed), "speed");
         QCOMPARE(f.tenthCount, tenth);
-        QVERIFY2(near(f.fastestTenth, fastest), "fastest tenth");
-        QVERIFY2(near(f.slowestTenth, slowest), "slowest tenth");
+        QVERIFY2(near(f.fastestTenthMs, fastestMs), "fastest tenth");
+        QVERIFY2(near(f.slowestTenthSpeed, slowestSpeed), "slowest tenth");
+        QCOMPARE(f.falseStarts(), falseStarts);
         QVERIFY2(near(f.falseStartPercent(), falseStartPercent), "false starts in percent");
+        QVERIFY2(near(f.performanceScore(), score), "performance score");
     }
 
     void figuresPerRangeAndPeriod_data()

@@ -252,7 +252,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("new/folder/attempts.csv"));
         const AttemptLog log(path);
         QCOMPARE(log.append(entry()), std::nullopt);
-        QCOMPARE(readAll(path), header + formatAttemptLine(entry()));
+        QCOMPARE(readAll(path),
+                 header + formatAttemptLine(entry(), *Columns::fromHeader(headerLine)));
 
         // A kill in the middle of a line leaves it without its end.
         QFile file(path);
@@ -265,6 +266,72 @@ private slots:
         QCOMPARE(h.skippedLines, 1);
         QVERIFY(!h.cutLastLine);
         QCOMPARE(h.attempts[1].outcome, Outcome::FalseStart);
+    }
+
+    void filesPeopleEdit_data()
+    {
+        // A file as a user left it (each holding one attempt of 300 ms), and the line the next
+        // append must add: in the file's own columns, order and form.
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("appended");
+        QTest::newRow("columns reordered")
+            << QByteArray("outcome,when,sound,delay_ms,mode,max_wait_s,wait_s,session\n"
+                          "reaction,2026-12-22T07:00:00.000+01:00,PulseAudio,300.000,Rapide,12,"
+                          "1.000,S\n")
+            << QByteArray("reaction,2026-12-22T07:01:02.345+01:00,PulseAudio,245.250,Rapide,12,"
+                          "6.500,S\n");
+        QTest::newRow("a column of the user's, left empty")
+            << QByteArray("when,outcome,delay_ms,note,mode,max_wait_s,wait_s,sound,session\n"
+                          "2026-12-22T07:00:00.000+01:00,reaction,300.000,\"café, bruit\",Rapide,"
+                          "12,1.000,PulseAudio,S\n")
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,,Rapide,12,6.500,"
+                          "PulseAudio,S\n");
+        QTest::newRow("a column removed that is not needed")
+            << QByteArray("when,outcome,delay_ms,mode,max_wait_s,wait_s\n"
+                          "2026-12-22T07:00:00.000+01:00,reaction,300.000,Rapide,12,1.000\n")
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500\n");
+        // As a French spreadsheet saves it: byte-order mark, semicolons, decimal commas, every
+        // text quoted, CR LF.
+        QTest::newRow("saved by a French spreadsheet")
+            << QByteArray("\xef\xbb\xbf\"when\";\"outcome\";\"delay_ms\";\"mode\";"
+                          "\"max_wait_s\";\"wait_s\";\"sound\";\"session\"\r\n"
+                          "\"2026-12-22T07:00:00.000+01:00\";\"reaction\";300,5;\"Rapide\";12;"
+                          "1;\"PulseAudio; casque\";\"S\"\r\n")
+            << QByteArray("2026-12-22T07:01:02.345+01:00;reaction;245,250;Rapide;12;6,500;"
+                          "PulseAudio;S\r\n");
+        QTest::newRow("a header written before the session column")
+            << QByteArray("when,outcome,delay_ms,mode,max_wait_s,wait_s,sound\n"
+                          "2026-12-22T07:00:00.000+01:00,reaction,300.000,Rapide,12,1.000,x\n")
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,"
+                          "PulseAudio,S\n");
+    }
+    void filesPeopleEdit()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, appended);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        writeAll(path, file);
+        const History before = readHistory(path);
+        QCOMPARE(before.attempts.size(), std::size_t(1));
+        QCOMPARE(before.skippedLines, 0);
+        AttemptEntry next = entry();
+        next.session = "S";
+        QCOMPARE(AttemptLog(path).append(next), std::nullopt);
+        // Appended, never rewritten.
+        QCOMPARE(readAll(path), file + appended);
+        const History after = readHistory(path);
+        QCOMPARE(after.skippedLines, 0);
+        QCOMPARE(after.attempts.size(), std::size_t(2));
+        QCOMPARE(after.attempts[0].delayMs, before.attempts[0].delayMs);
+        QCOMPARE(after.attempts[1].delayMs, 245.25);
+        QCOMPARE(after.attempts[1].waitS, 6.5);
+        // Set aside in the same form, and read as such.
+        QCOMPARE(AttemptLog(path).setAside(next), std::nullopt);
+        const History setAside = readHistory(path);
+        QCOMPARE(setAside.attempts.size(), std::size_t(1));
+        QCOMPARE(setAside.setAside, 1);
+        QCOMPARE(setAside.skippedLines, 0);
     }
 
     void appendToAFolderThatCannotBeWritten()

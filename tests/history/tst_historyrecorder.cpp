@@ -127,12 +127,13 @@ private slots:
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QByteArray(headerLine));
+        // Every column of the header, the session left empty when there is none.
         QCOMPARE(lines[1], QByteArray("2026-03-29T01:59:59.999+01:00,reaction,250.400,Rapide,12,"
-                                      "7.000,essai"));
+                                      "7.000,essai,"));
         QCOMPARE(lines[2], QByteArray("2026-03-29T01:59:59.999+01:00,false_start,,Rapide,12,"
-                                      "4.000,essai"));
+                                      "4.000,essai,"));
         QCOMPARE(lines[3], QByteArray("2026-03-29T01:59:59.999+01:00,timeout,,R\xc3\xa9"
-                                      "elle,300,2.000,essai"));
+                                      "elle,300,2.000,essai,"));
         QCOMPARE(lines[4], QByteArray());
         QVERIFY(rig.told.isEmpty());
     }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Announcer.h"
 #include "AttemptLine.h"
 #include "FormStatistiques.h"
 #include "HistoryRecorder.h"
@@ -6,14 +7,18 @@
 #include "MessageBox.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,8 +126,10 @@ private slots:
 
         // With attempts in this session, the window opens on them.
         QCOMPARE(window.report().period.period, history::Period::Session);
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("3"));
-        QCOMPARE(valueOf(window, u"all_falseStarts"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("2"));
+        // The press before the beep and the 60 ms reaction.
+        QCOMPARE(valueOf(window, u"all_falseStarts"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_earlyPresses"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("0"));
         QCOMPARE(valueOf(window, u"all_anticipations"), QStringLiteral("1"));
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("250,0 ms"));
@@ -133,12 +140,17 @@ private slots:
             !window.findChild<QLabel *>(QStringLiteral("reelle300_median"))->isVisibleTo(&window));
 
         window.choosePeriod({history::Period::All, 0});
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("4"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("3"));
         QCOMPARE(valueOf(window, u"all_timeouts"), QStringLiteral("1"));
+        // The time-out is a lapse, among the three timed reactions and itself.
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("25,0 %"));
+        QCOMPARE(valueOf(window, u"all_lapseRate_n"), QStringLiteral("(4)"));
         QCOMPARE(valueOf(window, u"all_best"), QStringLiteral("180,0 ms"));
         QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("250,0 ms"));
         QVERIFY(
-            valueOf(window, u"note").contains(QStringLiteral("Lignes illisibles ignorées : 2")));
+            valueOf(window, u"note")
+                .contains(QStringLiteral("Lignes illisibles ignorées, dans tout le fichier : 2")));
 
         auto *histogram = window.findChild<QChartView *>(QStringLiteral("histogramme"));
         QVERIFY(histogram);
@@ -189,35 +201,80 @@ private slots:
     void exportsACopy_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("periodOnly");
         QTest::addColumn<bool>("written");
         QTest::addColumn<int>("messages");
-        QTest::newRow("where the user chose") << "copie.csv" << true << 0;
-        QTest::newRow("cancelled") << "" << false << 0;
-        QTest::newRow("a folder that does not exist") << "nulle/part/copie.csv" << false << 1;
+        const int all = int(history::Period::All);
+        const int asIs = int(history::ExportForm::AsIs);
+        const int french = int(history::ExportForm::FrenchSpreadsheet);
+        QTest::newRow("where the user chose") << "copie.csv" << all << asIs << false << true << 0;
+        QTest::newRow("cancelled") << "" << all << asIs << false << false << 0;
+        QTest::newRow("a folder that does not exist")
+            << "nulle/part/copie.csv" << all << asIs << false << false << 1;
+        QTest::newRow("today only, as it is")
+            << "jour.csv" << int(history::Period::Today) << asIs << true << true << 0;
+        QTest::newRow("today shown, the whole file asked for")
+            << "tout.csv" << int(history::Period::Today) << asIs << false << true << 0;
+        QTest::newRow("every attempt for a French spreadsheet")
+            << "tableur.csv" << all << french << false << true << 0;
+        QTest::newRow("today for a French spreadsheet")
+            << "jour-tableur.csv" << int(history::Period::Today) << french << true << true << 0;
     }
     void exportsACopy()
     {
         QFETCH(QString, target);
+        QFETCH(int, period);
+        QFETCH(int, form);
+        QFETCH(bool, periodOnly);
         QFETCH(bool, written);
         QFETCH(int, messages);
         const QString chosen = target.isEmpty() ? QString() : m_dir.filePath(target);
         QString suggested;
+        QString periodOffered;
         FormStatistiques window(nullptr,
-                                {.path = m_path, .exportTarget = [&](QWidget *, const QString &s) {
-                                     suggested = s;
-                                     return chosen;
-                                 }});
+                                {.path = m_path,
+                                 .today = [] { return today; },
+                                 .exportTarget =
+                                     [&](QWidget *, const QString &s, const QString &shown) {
+                                         suggested = s;
+                                         periodOffered = shown;
+                                         return FormStatistiques::ExportRequest{
+                                             chosen, history::ExportForm(form), periodOnly};
+                                     }});
         window.Form_Load();
+        window.choosePeriod({history::Period(period), 0});
         window.findChild<QPushButton *>(QStringLiteral("exporter"))->click();
         QVERIFY(suggested.endsWith(QStringLiteral(".csv")));
+        // Every attempt shown: no period to offer apart.
+        QCOMPARE(periodOffered.isEmpty(), period == int(history::Period::All));
         QCOMPARE(QFile::exists(chosen), written);
-        if (written) {
-            QFile copy(chosen);
-            QVERIFY(copy.open(QIODevice::ReadOnly));
-            QCOMPARE(copy.readAll(), m_bytes);
-            QFile::remove(chosen);
-        }
         QCOMPARE(m_messages.size(), messages);
+        if (!written) {
+            return;
+        }
+        QFile copy(chosen);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray bytes = copy.readAll();
+        copy.close();
+        // Today's lines of the file: the session's four, not the unreadable ones.
+        const QList<QByteArray> lines = m_bytes.split('\n');
+        const QByteArray todays =
+            lines[0] + '\n' + lines[3] + '\n' + lines[4] + '\n' + lines[5] + '\n' + lines[6] + '\n';
+        const history::History read = history::readHistory(chosen);
+        if (history::ExportForm(form) == history::ExportForm::AsIs) {
+            QCOMPARE(bytes, periodOnly ? todays : m_bytes);
+        } else {
+            QVERIFY(bytes.startsWith("\xef\xbb\xbfwhen;outcome;delay_ms;"));
+            QVERIFY(bytes.contains(";reaction;250,000;Rapide;12;3,000;test\r\n"));
+            QVERIFY(!bytes.contains("250.000"));
+            QCOMPARE(bytes.count("\r\n"), bytes.count('\n'));
+            // It reads back as the file does.
+            QCOMPARE(read.attempts.size(), std::size_t(periodOnly ? 4 : 6));
+            QCOMPARE(read.skippedLines, periodOnly ? 0 : 2);
+        }
+        QFile::remove(chosen);
     }
 
     void aDialogAScreenReaderCanRead()
@@ -252,43 +309,230 @@ private slots:
         QVERIFY(note->height() >= note->heightForWidth(note->width()));
     }
 
-    void setsAsideTheLastAttempt()
+    void setsAsideTheAttemptItNamesAndRestoresIt()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("attempts.csv"));
         Session session(path);
         session.m_when = noon;
         session.react(250.0);
+        session.falseStart();
         session.react(900.0);
         FormStatistiques window(
             nullptr, {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
         window.Form_Load();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("2"));
-        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1 (50,0 %)"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("2"));
+        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("1"));
         auto *setAside = window.findChild<QPushButton *>(QStringLiteral("ecarter"));
-        QVERIFY(setAside->isEnabled());
+        auto *restore = window.findChild<QPushButton *>(QStringLiteral("retablir"));
+        // The button says which attempt goes; nothing to restore yet.
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:03, 900,0 ms"));
+        QVERIFY(restore->isHidden());
         setAside->click();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("1"));
-        QCOMPARE(valueOf(window, u"all_lapses"), QStringLiteral("0 (0,0 %)"));
+        QCOMPARE(valueOf(window, u"status"), QStringLiteral("Essai de 12:00:03, 900,0 ms écarté"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("1"));
+        QCOMPARE(valueOf(window, u"all_lapseRate"), QStringLiteral("0,0 %"));
+        // The next one is named before a second click could take it.
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:02, faux départ"));
+        QVERIFY(!restore->isHidden());
+        QCOMPARE(restore->text(), QStringLiteral("&Rétablir l'essai de 12:00:03, 900,0 ms"));
         window.choosePeriod({history::Period::All, 0});
-        QCOMPARE(window.report().all.reactions, 1);
+        QCOMPARE(window.report().all.timed(), 1);
         QCOMPARE(window.report().setAside, 1);
-        // The file keeps both lines, and the mark after them.
+
+        restore->click();
+        QCOMPARE(valueOf(window, u"status"), QStringLiteral("Essai de 12:00:03, 900,0 ms rétabli"));
+        QCOMPARE(window.report().all.timed(), 2);
+        QCOMPARE(window.report().setAside, 0);
+        QVERIFY(restore->isHidden());
+        QCOMPARE(setAside->text(), QStringLiteral("É&carter l'essai de 12:00:03, 900,0 ms"));
+        // Appended only: the attempts, the mark, the mark taken back.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 5);
-        QVERIFY(lines[3].contains(",set_aside,900.000,"));
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[4].contains(",set_aside,900.000,"));
+        QVERIFY(lines[5].contains(",restored,900.000,"));
+        // Set aside again: the last mark counts.
+        setAside->click();
+        QCOMPARE(history::readHistory(path).setAside, 1);
+        QCOMPARE(history::readHistory(path).attempts.size(), std::size_t(2));
+        setAside->click();
         setAside->click();
         QVERIFY(!setAside->isEnabled());
         QVERIFY(m_messages.isEmpty());
+    }
+
+    void theWindowAndTheTerminalAgree()
+    {
+        // Today beside the 30 days (which hold it): every figure of both columns, as shown and
+        // as `--stats` prints it, from one report.
+        FormStatistiques window(nullptr, {.path = m_path, .today = [] { return today; }});
+        window.Form_Load();
+        window.choosePeriod({history::Period::Today, 0});
+        window.compareWith({history::Comparison::Kind::Other, {history::Period::Month, 0}});
+        const history::StatsReport &report = window.report();
+        const history::History read = history::readHistory(m_path);
+        const QStringList printed =
+            history::reportText(report, read, m_path, history::statisticsLocale()).split(u'\n');
+        const QString comparisonHeading = QStringLiteral("Comparaison, tous les modes : ");
+        const auto comparisonStart =
+            std::find_if(printed.begin(), printed.end(),
+                         [&](const QString &row) { return row.startsWith(comparisonHeading); });
+        QVERIFY(comparisonStart != printed.end());
+        const auto textOf = [&](const QString &name) -> QString {
+            const auto *label = window.findChild<QLabel *>(name);
+            return label ? label->text() : QStringLiteral("(none)");
+        };
+        const auto cell = [&](const char16_t *group, const QString &key) -> QString {
+            const QString name = QString::fromUtf16(group) + u'_' + key;
+            const QString n = textOf(name + QStringLiteral("_n"));
+            // The window writes n as "(4)", the terminal as "(n = 4)".
+            return textOf(name) + (n.isEmpty() ? QString() : QStringLiteral(" (n = ") + n.mid(1));
+        };
+        for (const history::FigureLine &line :
+             history::figureLines(report.byRange[0], history::statisticsLocale())) {
+            const auto row = std::find_if(comparisonStart, printed.end(), [&](const QString &r) {
+                return r.startsWith(QStringLiteral("  ") + line.label + QStringLiteral(" :"));
+            });
+            QVERIFY2(row != printed.end(), qPrintable(line.label));
+            const QStringList sides = row->mid(line.label.size() + 4).split(QStringLiteral(" | "));
+            QCOMPARE(sides.size(), 2);
+            QCOMPARE(sides[0].trimmed(), cell(u"all", line.key));
+            QCOMPARE(sides[1].trimmed(), cell(u"compare", line.key));
+        }
+        // The 30 days' median of 180, 250 and 300.5 ms; the column says whose figures they are.
+        QCOMPARE(valueOf(window, u"compare_median"), QStringLiteral("250,0 ms"));
+        QCOMPARE(valueOf(window, u"compare_titre"), QStringLiteral("30 derniers jours"));
+        const QString difference = valueOf(window, u"difference");
+        QVERIFY2(difference.contains(history::differenceWords(report.difference)),
+                 qPrintable(difference));
+        QVERIFY(difference.contains(QStringLiteral("en commun")));
+        QVERIFY(std::find(printed.begin(), printed.end(),
+                          QStringLiteral("  Différence des médianes : ") +
+                              history::differenceWords(report.difference)) != printed.end());
+        // Nothing to compare with: the column goes.
+        window.compareWith({});
+        QVERIFY(
+            !window.findChild<QLabel *>(QStringLiteral("compare_median"))->isVisibleTo(&window));
+    }
+
+    void refitsWhenThePeriodGrows()
+    {
+        // A history in every range; the session only in Rapide 12 s, so the window opens narrow.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        QByteArray bytes = QByteArray(history::headerLine) + '\n';
+        for (const char *range : {"Rapide,12",
+                                  "R\xc3\xa9"
+                                  "elle,300",
+                                  "R\xc3\xa9"
+                                  "elle,3600",
+                                  "R\xc3\xa9"
+                                  "elle,21600"}) {
+            bytes += history::isoWithOffset(QDateTime::fromMSecsSinceEpoch(noon - day, Qt::UTC)) +
+                     ",reaction,250.000," + range + ",3.000,test\n";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QWidget main;
+        Session session(dir.filePath(QStringLiteral("session.csv")));
+        session.m_when = noon;
+        session.react(250.0);
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(
+                &main,
+                {.path = path, .recorder = &session.recorder, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        QCOMPARE(window.report().period.period, history::Period::Session);
+        const int narrow = window.width();
+        window.choosePeriod({history::Period::All, 0});
+        window.compareWith({history::Comparison::Kind::Other, {history::Period::Session, 0}});
+        QCoreApplication::processEvents();
+        QVERIFY(window.width() > narrow);
+        // The last column is whole in the scrolled part's view, and the window on the screen.
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
+        auto *last = window.findChild<QLabel *>(QStringLiteral("reelle21600_median_n"));
+        QVERIFY(last->isVisibleTo(&window));
+        const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("%1 + %2 past %3")
+                                .arg(inView.left())
+                                .arg(inView.width())
+                                .arg(scroll->viewport()->width())));
+        QVERIFY(window.screen()->availableGeometry().contains(window.geometry()));
+    }
+
+    void everyValueReadableByKeyboard()
+    {
+        QWidget main;
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(&main, {.path = m_path, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("defilement"));
+        QCOMPARE(scroll->focusPolicy(), Qt::NoFocus);
+        // Every Tab stop has a name a screen reader says.
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window)) {
+                QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+                QVERIFY2(spoken && !spoken->text(QAccessible::Name).isEmpty(),
+                         qPrintable(QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                                    widget->objectName() + QStringLiteral(" in ") +
+                                    widget->parentWidget()->objectName()));
+            }
+        }
+        // The table is one Tab stop, its first cell; the arrows go from cell to cell.
+        auto *first = window.findChild<QLabel *>(QStringLiteral("all_attempts"));
+        QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("all_median"))->focusPolicy(),
+                 Qt::ClickFocus);
+        first->setFocus();
+        QCOMPARE(QApplication::focusWidget(), first);
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                               : QString();
+        };
+        for (int i = 0; i < 11; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        }
+        QCOMPARE(focusedName(), QStringLiteral("all_best"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("all_median"));
+        // The comparison's column is hidden: the next cell is the Rapide one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(focusedName(), QStringLiteral("rapide12_median"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(focusedName(), QStringLiteral("all_median"));
+        // What a screen reader says of it: caption, group, value and n.
+        QCOMPARE(QApplication::focusWidget()->accessibleName(),
+                 QStringLiteral("Médiane, Tous les modes : 250,0 ms, n = 3"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("all_timeouts"))->accessibleName(),
+                 QStringLiteral("Temps dépassés (aucun appui), Tous les modes : 1"));
+        QCOMPARE(
+            window.findChild<QLabel *>(QStringLiteral("quand_apresmidi_median"))->accessibleName(),
+            QStringLiteral("Médiane, Après-midi (12 h – 18 h) : 250,0 ms, n = 3"));
+        // The period choice says its value, and says it again when it changes.
+        auto *period = window.findChild<QComboBox *>(QStringLiteral("periode"));
+        QCOMPARE(period->accessibleDescription(), QStringLiteral("Tous les essais"));
+        period->setFocus();
+        QTest::keyClick(period, Qt::Key_Up);
+        QCOMPARE(period->accessibleDescription(), QStringLiteral("30 derniers jours"));
+        QCOMPARE(window.findChild<Announcer *>()->lastAnnouncement(),
+                 QStringLiteral("Période : 30 derniers jours"));
+        QCOMPARE(window.report().period.period, history::Period::Month);
     }
 
     void noHistoryYet()
     {
         FormStatistiques window(nullptr, {.path = m_dir.filePath(QStringLiteral("none.csv"))});
         window.Form_Load();
-        QCOMPARE(valueOf(window, u"all_reactions"), QStringLiteral("0"));
+        QCOMPARE(valueOf(window, u"all_timed"), QStringLiteral("0"));
         QCOMPARE(valueOf(window, u"all_median"), QStringLiteral("—"));
         QCOMPARE(window.report().all.attempts(), 0);
     }
