@@ -137,6 +137,19 @@ void addToolkitOptions(QCommandLineParser &parser)
     }
 }
 
+/// --help-all's part about the toolkit's options, which --help leaves out.
+QString toolkitOptionsText()
+{
+    QString text = QStringLiteral("\nOptions de Qt (voir la documentation de Qt) :\n");
+    for (const char *name : toolkitOptionsWithValue) {
+        text += QStringLiteral("  -%1 <valeur>\n").arg(QLatin1String(name));
+    }
+    for (const char *name : toolkitFlags) {
+        text += QStringLiteral("  -%1\n").arg(QLatin1String(name));
+    }
+    return text;
+}
+
 QString dashed(const QString &name)
 {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -193,6 +206,10 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Affiche cette aide et quitte."));
     parser.addOption(help);
+    const QCommandLineOption helpAll(
+        QStringLiteral("help-all"),
+        QStringLiteral("Affiche cette aide et les options de Qt, puis quitte."));
+    parser.addOption(helpAll);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption stats(
         QStringLiteral("stats"),
@@ -209,6 +226,10 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     // --help and --version answer whatever else the line holds, as the user asked for them.
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(helpAll)) {
+        std::fputs(qPrintable(parser.helpText() + toolkitOptionsText()), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
