@@ -71,6 +71,7 @@ struct PipeWireSide
     // millisecond, and a term of the prediction left out (the samples the stream still holds,
     // 1.45 ms at 32 frames) is more than that.
     static std::optional<double> onsetToleranceMs() { return 0.75; }
+    static quint64 cyclesMissed(const Output &output) { return output.cyclesMissedUnderTones(); }
 };
 
 } // namespace
@@ -262,31 +263,26 @@ void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     PipeWireToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
-    // A beep under which the graph itself ran cycles without the stream (a loaded machine, a
-    // user without real-time priority) is played again: its hole or its lateness is the
-    // graph's, not the output's. A few such beeps at most, so that an output that makes the
-    // graph miss its cycles still fails.
-    constexpr int beeps = 5;
-    constexpr int replaysAllowed = 5;
     std::vector<TimePoint> reported;
-    int replays = 0;
-    while (int(reported.size()) < beeps) {
-        const quint64 missedBefore = output.cyclesMissedUnderTones();
-        const auto timing = runBeepCycle(output, m_tonePath, 300ms);
-        QVERIFY2(timing, "the stream did not open or close");
-        const auto cycle = output.lastCycle();
-        QVERIFY(cycle);
-        QCOMPARE(cycle->frames, quint64(quantum));
-        QCOMPARE(cycle->rate, quint32(rate));
-        const quint64 missed = output.cyclesMissedUnderTones() - missedBefore;
-        if (missed > 0 && replays < replaysAllowed) {
-            ++replays;
-            qInfo("beep %d played again: the graph ran %llu cycle(s) without the stream under "
-                  "it (a missed cycle, the machine's load)",
-                  int(reported.size()), static_cast<unsigned long long>(missed));
-            continue;
-        }
-        reported.push_back(timing->reported);
+    playJudgedBeeps<PipeWireSide>(
+        output, 5,
+        [&]() -> std::optional<TimePoint> {
+            const auto timing = runBeepCycle(output, m_tonePath, 300ms);
+            const auto cycle = output.lastCycle();
+            if (!timing || !cycle) {
+                return std::nullopt;
+            }
+            // Checked here, where the cycle is the one this beep ran in.
+            if (cycle->frames != quint64(quantum) || cycle->rate != quint32(rate)) {
+                qWarning("the stream ran at %llu frames, %u Hz",
+                         static_cast<unsigned long long>(cycle->frames), cycle->rate);
+                return std::nullopt;
+            }
+            return timing->reported;
+        },
+        reported);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();

@@ -213,7 +213,37 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 //                                  how far from the onset heard the one reported may be, in
 //                                  milliseconds; nothing when it cannot be checked in this
 //                                  session.
+//     static quint64 cyclesMissed(const Output &);
+//                                  the cycles the server's graph reported running without the
+//                                  output's stream under its tones so far (0 where it reports
+//                                  none).
 // Each expects a session and the tone file at tonePath.
+
+/// Plays count beeps with beep() (the onset reported, or nothing when the stream failed) into
+/// reported. A beep under which the graph itself ran cycles without the stream (a loaded
+/// machine, a user without real-time priority) is played again and said: its hole or its
+/// lateness is the graph's, not the output's. As many replays as beeps at most, so that an
+/// output that makes the graph miss its cycles still fails.
+template <typename Side, typename Beep>
+void playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
+                     std::vector<TimePoint> &reported)
+{
+    int replays = 0;
+    while (int(reported.size()) < count) {
+        const quint64 missedBefore = Side::cyclesMissed(output);
+        const std::optional<TimePoint> onset = beep();
+        QVERIFY2(onset, "the stream did not open or close");
+        const quint64 missed = Side::cyclesMissed(output) - missedBefore;
+        if (missed > 0 && replays < count) {
+            ++replays;
+            qInfo("beep %d played again: the graph ran %llu cycle(s) without the stream under "
+                  "it (a missed cycle, the machine's load)",
+                  int(reported.size()), static_cast<unsigned long long>(missed));
+            continue;
+        }
+        reported.push_back(*onset);
+    }
+}
 
 /// Every beep of a run of tests is heard whole, at the onset reported.
 template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
@@ -226,10 +256,15 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
     auto output = Side::forSession();
     QVERIFY(output.loadTone(tonePath));
     std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 20; ++beep) {
-        const auto timing = runBeepCycle(output, tonePath, 1s);
-        QVERIFY2(timing, "the stream did not open or close");
-        reported.push_back(timing->reported);
+    playJudgedBeeps<Side>(
+        output, 20,
+        [&]() -> std::optional<TimePoint> {
+            const auto timing = runBeepCycle(output, tonePath, 1s);
+            return timing ? std::optional(timing->reported) : std::nullopt;
+        },
+        reported);
+    if (QTest::currentTestFailed()) {
+        return;
     }
     monitor.stop();
     checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
