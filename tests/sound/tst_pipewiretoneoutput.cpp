@@ -264,24 +264,23 @@ void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
     PipeWireToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
     std::vector<TimePoint> reported;
-    playJudgedBeeps<PipeWireSide>(
-        output, 5,
-        [&]() -> std::optional<TimePoint> {
-            const auto timing = runBeepCycle(output, m_tonePath, 300ms);
-            const auto cycle = output.lastCycle();
-            if (!timing || !cycle) {
-                return std::nullopt;
-            }
-            // Checked here, where the cycle is the one this beep ran in.
-            if (cycle->frames != quint64(quantum) || cycle->rate != quint32(rate)) {
-                qWarning("the stream ran at %llu frames, %u Hz",
-                         static_cast<unsigned long long>(cycle->frames), cycle->rate);
-                return std::nullopt;
-            }
-            return timing->reported;
-        },
-        reported);
-    if (QTest::currentTestFailed()) {
+    if (!playJudgedBeeps<PipeWireSide>(
+            output, 5,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, m_tonePath, 300ms);
+                const auto cycle = output.lastCycle();
+                if (!timing || !cycle) {
+                    return std::nullopt;
+                }
+                // Checked here, where the cycle is the one this beep ran in.
+                if (cycle->frames != quint64(quantum) || cycle->rate != quint32(rate)) {
+                    qWarning("the stream ran at %llu frames, %u Hz",
+                             static_cast<unsigned long long>(cycle->frames), cycle->rate);
+                    return std::nullopt;
+                }
+                return timing->reported;
+            },
+            reported)) {
         return;
     }
     std::this_thread::sleep_for(200ms);
