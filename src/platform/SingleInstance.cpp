@@ -74,7 +74,10 @@ bool SingleInstance::tryAcquire()
             m_warn(QStringLiteral("ubrin-test : le verrou %1 vient d'une autre machine (%2) ; "
                                   "il est remplacé.")
                        .arg(shown, host));
-            return QFile::remove(m_path) && m_lock->tryLock(0);
+            if (QFile::remove(m_path) && m_lock->tryLock(0)) {
+                return true;
+            }
+            return passOver(QStringLiteral("le verrou %1 ne peut pas être remplacé").arg(shown));
         }
         return false;
     }
