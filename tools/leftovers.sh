@@ -15,6 +15,9 @@ places() {
     for path in /tmp/.X*-lock /tmp/.X11-unix/* /tmp/* /tmp/.[!.]* /var/tmp/* /var/tmp/.[!.]* \
         /dev/shm/*; do
         [ -e "$path" ] || [ -L "$path" ] || continue
+        # The shared socket folders themselves, which the first X server or session makes once
+        # for everyone: only what is in them counts.
+        case $path in /tmp/.X11-unix | /tmp/.ICE-unix | /tmp/.XIM-unix | /tmp/.font-unix) continue ;; esac
         printf 'file %s\n' "$path"
     done | LC_ALL=C sort -u
 }
