@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every
-# test. Both first install whatever Debian packages are missing.
+# test. Both first install whatever Debian packages they need that are missing: `make run` only
+# what building and running the program need, `make test` the test stack too.
 
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
@@ -8,14 +9,23 @@ SANITIZE ?=
 WERROR   ?= OFF
 JOBS     ?= $(shell nproc)
 
-PACKAGES := cmake ninja-build g++ pkg-config make \
-	qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libpulse-dev libxcb1-dev \
-	fonts-dejavu-core fonts-liberation2 xvfb xauth openbox xdotool wmctrl x11-utils weston xwayland \
-	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus libpipewire-0.3-dev \
-	imagemagick qt6-translations-l10n \
+# Building and running: the compiler, CMake, Qt's development packages and platform plugins,
+# the sound libraries, the fonts the window is laid out for, Qt's French catalogue.
+RUN_PACKAGES := cmake ninja-build g++ pkg-config make \
+	qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libpulse-dev \
+	libpipewire-0.3-dev libxcb1-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
+
+# The tests add: X servers and window managers, the desktops (GNOME's, KDE's, weston), the sound
+# servers, the screen reader and its speech, the packaging checkers, Python for the end-to-end
+# harness, clang for the fuzzer and the format check, the sanitisers' runtime.
+TEST_PACKAGES := xvfb xauth openbox xdotool wmctrl x11-utils weston xwayland \
+	pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus \
+	imagemagick \
 	mutter kwin-x11 kwin-wayland breeze \
 	orca at-spi2-core python3-pyatspi speech-dispatcher speech-dispatcher-espeak-ng \
 	desktop-file-utils appstream python3 clang clang-format libclang-rt-14-dev
+
+PACKAGES := $(RUN_PACKAGES) $(TEST_PACKAGES)
 
 # Only the benchmarks' robot and their naive baseline build need these.
 BENCH_PACKAGES := libxtst-dev qt6-multimedia-dev
@@ -27,12 +37,13 @@ PACKAGE_BUILD ?= build-deb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps configure build run test bench fuzz format clean package package-test
+.PHONY: deps run-deps configure build run program test bench fuzz format clean package package-test
 
-# The sound servers' packages enable themselves for every user's next session:
-# tools/keep-user-units.sh puts the systemd user units back as they were.
-deps:
-	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
+# Installs the missing ones of the packages named. The sound servers' packages enable
+# themselves for every user's next session: tools/keep-user-units.sh puts their systemd user
+# units back as they were.
+define install_missing
+	@missing=""; for p in $(1); do \
 		dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -41,15 +52,35 @@ deps:
 		$(SUDO) tools/keep-user-units.sh env DEBIAN_FRONTEND=noninteractive \
 			apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES) $(EXTRA_PACKAGES))
+
+run-deps:
+	$(call install_missing,$(RUN_PACKAGES))
+
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) \
+	-DUBRIN_WERROR=$(WERROR) -DUBRIN_SANITIZE=$(SANITIZE)
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) \
-		-DUBRIN_WERROR=$(WERROR) -DUBRIN_SANITIZE=$(SANITIZE)
+	$(CONFIGURE) -DBUILD_TESTING=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone. A build folder made by `make test` keeps its tests configured; a new one is
+# made without them, whose set-up needs the test packages.
+program: run-deps
+	if [ -f $(BUILD)/CMakeCache.txt ]; then $(CONFIGURE); else $(CONFIGURE) -DBUILD_TESTING=OFF; fi
+	cmake --build $(BUILD) -j $(JOBS) --target ubrin-test
+
+run:
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+		echo "make run: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY); run it on a virtual one: xvfb-run -a make run (Debian package xvfb)" >&2; \
+		exit 1; \
+	fi
+	$(MAKE) program
 	./$(BUILD)/src/app/ubrin-test
 
 test: build

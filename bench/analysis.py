@@ -104,10 +104,18 @@ def cpu(measurement):
             "seconds": measurement["seconds"], "threads": measurement["threads"]}
 
 
-def startup(runs):
-    return {"mapped_ms": summary([r["mapped_us"] / 1000 for r in runs]),
-            "rss_mb": summary([r["rss_kb"] / 1024 for r in runs]),
-            "hwm_mb": summary([r["hwm_kb"] / 1024 for r in runs])}
+def startup(runs, bare=None):
+    def of(measured):
+        return {"mapped_ms": summary([r["mapped_us"] / 1000 for r in measured]),
+                "rss_mb": summary([r["rss_kb"] / 1024 for r in measured]),
+                "hwm_mb": summary([r["hwm_kb"] / 1024 for r in measured])}
+    result = of(runs)
+    if bare:
+        # The baseline of the same run: a one-button Qt window, mapped the same way.
+        result["bare"] = of(bare)
+        result["ratio_to_bare"] = (result["mapped_ms"]["median"]
+                                   / result["bare"]["mapped_ms"]["median"])
+    return result
 
 
 def figures(raw, delays_ms):
@@ -146,7 +154,7 @@ def figures(raw, delays_ms):
         result["cpu"]["busy"] = cpu(lane("cpu-busy")["busy"])
         result["cpu"]["busy-server"] = cpu(lane("cpu-busy")["server"])
     if lane("startup"):
-        result["startup"] = startup(lane("startup")["runs"])
+        result["startup"] = startup(lane("startup")["runs"], lane("startup").get("bare"))
     return result
 
 

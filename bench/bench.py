@@ -96,6 +96,7 @@ def main():
     tools = lanes.Tools(build, sessions, os.path.abspath(
         args.decoder or os.path.join(build, "e2e", "ubrin-records-plain")))
     for path in (tools.program, tools.naive, tools.responder, tools.startup, tools.busy,
+                 tools.bare_window,
                  tools.qtimer, tools.onset_bench, tools.decoder, *sessions.values()):
         if not os.path.exists(path):
             sys.exit(f"bench: {path} is missing (build with bench/run.sh)")

@@ -30,6 +30,7 @@ class Tools:
         self.startup = os.path.join(build, "bench", "ubrin-bench-startup")
         self.busy = os.path.join(build, "bench", "ubrin-bench-busy")
         self.qtimer = os.path.join(build, "bench", "ubrin-bench-qtimer")
+        self.bare_window = os.path.join(build, "bench", "ubrin-bench-bare-window")
         self.onset_bench = os.path.join(build, "bench", "sound-onset-bench")
 
 
@@ -308,18 +309,22 @@ def busy_lane(lane, seconds):
 
 
 def startup_lane(lane, runs):
-    """exec to the window mapped, and resident memory 1 s later, each run in a new directory."""
-    results = []
+    """exec to the window mapped, and resident memory 1 s later, each run in a new directory;
+    the program and a bare Qt window (the baseline) in turn, so that both meet the same load."""
+    results = {"runs": [], "bare": []}
     for run in range(runs):
-        workdir = lane.workdir(f"run{run}")
-        probe = lane.desktop.spawn([lane.tools.startup, "1000", lane.tools.program],
-                                   f"startup{run}", cwd=workdir, stdout=subprocess.PIPE)
-        out, _ = probe.communicate(timeout=30)
-        for line in out.decode().splitlines():
-            parsed = line.split()
-            if parsed and parsed[0] == "startup":
-                results.append({k: int(v) for k, v in (w.split("=") for w in parsed[1:])})
-    return {"runs": results}
+        for kind, program in (("runs", lane.tools.program), ("bare", lane.tools.bare_window)):
+            workdir = lane.workdir(f"{kind}{run}")
+            probe = lane.desktop.spawn([lane.tools.startup, "1000", program],
+                                       f"startup-{kind}{run}", cwd=workdir,
+                                       stdout=subprocess.PIPE)
+            out, _ = probe.communicate(timeout=30)
+            for line in out.decode().splitlines():
+                parsed = line.split()
+                if parsed and parsed[0] == "startup":
+                    results[kind].append(
+                        {k: int(v) for k, v in (w.split("=") for w in parsed[1:])})
+    return results
 
 
 def qtimer_lane(lane, kind, waits):

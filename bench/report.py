@@ -212,10 +212,16 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
     lines.append(_row(["**input path** (XTest key sent → program's press timestamp)",
                        *_set(f["input"]), "—", "", "", "median ≤ 0.5 ms"]))
     s = f["startup"] or {}
-    lines.append(_row(["**start-up** (exec → window mapped)", *_set(s.get("mapped_ms")), "—",
-                       "", "", "< 150 ms"]))
+    bare = s.get("bare") or {}
+    ratio = s.get("ratio_to_bare")
+    lines.append(_row(["**start-up** (exec → window mapped)", *_set(s.get("mapped_ms")),
+                       "a bare one-button Qt window, runs alternated",
+                       *_set(bare.get("mapped_ms")),
+                       "< 150 ms; median ≤ 1.3 × the bare window's"
+                       + (f" (here {ratio:.2f} ×)" if ratio else "")]))
     lines.append(_row(["**resident memory** 1 s after start (VmRSS)",
-                       *_set(s.get("rss_mb"), unit="MB"), "—", "", "", "< 60 MB"]))
+                       *_set(s.get("rss_mb"), unit="MB"), "the bare window",
+                       *_set(bare.get("rss_mb"), unit="MB"), "< 60 MB"]))
 
     lines += _servers_table(f.get("servers") or {})
     lines += _busy_machine(f.get("busy_machine"))

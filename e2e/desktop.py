@@ -14,6 +14,8 @@ import sys
 import tempfile
 import time
 
+from . import reaper
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = "1024x768x24"
 
@@ -170,6 +172,10 @@ class Desktop:
 
     def close(self):
         """Ends every process of the scenario and removes the temporary directory."""
+        members = {process.pid for process in self.children}
+        for process in self.children:
+            members.update(reaper.live_members(process.pid))
+        displays = reaper.x_displays_of(members)
         for process in reversed(self.children):
             if process.poll() is None:
                 try:
@@ -185,6 +191,7 @@ class Desktop:
                 except OSError:
                     pass
                 process.wait()
+        reaper.remove_x_leftovers(displays)
         self.reaper.stdin.close()
         self.reaper.wait(timeout=30)
 

@@ -8,9 +8,14 @@ it dies without a chance to clean (killed by a time-out, a signal, a crash).
     group PGID          a process group to end (TERM, then KILL)
     pulse SCRIPT DIR    a sound server session to stop with "SCRIPT stop DIR"
     tree PATH           a directory to remove
+
+X servers that a process of those groups ran (Xwayland under mutter or kwin) and that died
+without removing their lock and socket in /tmp have those removed too.
 """
 
+import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -32,6 +37,51 @@ def live_members(pgid):
         if fields[0] != b"Z" and int(fields[2]) == pgid:
             members.append(int(entry))
     return members
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as stat:
+            return stat.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
+
+
+def x_displays_of(pids):
+    """The X displays whose lock in /tmp names one of pids, as (number, owner)."""
+    displays = []
+    for lock in glob.glob("/tmp/.X*-lock"):
+        number = re.fullmatch(r"/tmp/\.X(\d+)-lock", lock)
+        try:
+            with open(lock) as content:
+                owner = int(content.read().strip())
+        except (OSError, ValueError):
+            continue
+        if number and owner in pids:
+            displays.append((number.group(1), owner))
+    return displays
+
+
+def remove_x_leftovers(displays):
+    """The lock and socket of each display whose owner is gone: a compositor ended with its
+    Xwayland leaves them, and the next X server started would pass that number over."""
+    for number, owner in displays:
+        if alive(owner):
+            continue
+        lock = f"/tmp/.X{number}-lock"
+        try:
+            with open(lock) as content:
+                now = int(content.read().strip())
+        except (OSError, ValueError):
+            now = None
+        if now is not None and now != owner and alive(now):
+            continue  # the number was taken again since
+        # The socket too when the server removed its lock but not its socket.
+        for path in (lock, f"/tmp/.X11-unix/X{number}"):
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
 
 
 def end_groups(groups, grace=1.5):
@@ -72,7 +122,9 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             except (OSError, subprocess.TimeoutExpired):
                 pass
+    displays = x_displays_of({pid for g in groups for pid in live_members(g)} | set(groups))
     end_groups(groups)
+    remove_x_leftovers(displays)
     for tree in trees:
         shutil.rmtree(tree, ignore_errors=True)
 

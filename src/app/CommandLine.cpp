@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <array>
 #include <cstdio>
 
 namespace ubrin {
@@ -116,17 +117,127 @@ int printStatistics(const QString &periodWord, const QString &compareWord)
 
 } // namespace
 
+namespace {
+
+/// The toolkit's own options, which QApplication takes off the command line later: those that
+/// take a value, then those that do not. Accepted here so that the refusal below leaves them be.
+constexpr std::array toolkitOptionsWithValue{"platform",
+                                             "platformpluginpath",
+                                             "platformtheme",
+                                             "plugin",
+                                             "qwindowgeometry",
+                                             "qwindowicon",
+                                             "qwindowtitle",
+                                             "session",
+                                             "display",
+                                             "geometry",
+                                             "name",
+                                             "title",
+                                             "visual",
+                                             "style",
+                                             "stylesheet",
+                                             "qmljsdebugger"};
+constexpr std::array toolkitFlags{"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+/// Options that mean something only beside another one: (option, the option it needs).
+struct Companion
+{
+    const char *option;
+    const char *needs;
+};
+constexpr std::array companions{
+    Companion{"periode", "stats"},
+    Companion{"comparer", "stats"},
+};
+
+void addToolkitOptions(QCommandLineParser &parser)
+{
+    for (const char *name : toolkitOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setValueName(QStringLiteral("valeur"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : toolkitFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+/// --help-all's part about the toolkit's options, which --help leaves out.
+QString toolkitOptionsText()
+{
+    QString text = QStringLiteral("\nOptions de Qt (voir la documentation de Qt) :\n");
+    for (const char *name : toolkitOptionsWithValue) {
+        text += QStringLiteral("  -%1 <valeur>\n").arg(QLatin1String(name));
+    }
+    for (const char *name : toolkitFlags) {
+        text += QStringLiteral("  -%1\n").arg(QLatin1String(name));
+    }
+    return text;
+}
+
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+/// Why the command line cannot be run as given, in French, or nothing when it can: an option
+/// the program does not know, a word that is no option, an option without the one it needs, or
+/// the parser's own complaint (a value missing).
+std::optional<QString> refusalOf(const QCommandLineParser &parser, bool parsed)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList shown;
+        for (const QString &name : unknown) {
+            shown << dashed(name);
+        }
+        return (unknown.size() == 1 ? QStringLiteral("option inconnue : %1")
+                                    : QStringLiteral("options inconnues : %1"))
+            .arg(shown.join(QStringLiteral(", ")));
+    }
+    if (!parsed) {
+        // Qt's own words (a value missing), from its French catalogue when the system has it.
+        QString text = parser.errorText();
+        if (text.endsWith(u'.')) {
+            text.chop(1);
+        }
+        return text;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return QStringLiteral("argument inattendu : %1").arg(parser.positionalArguments().first());
+    }
+    for (const Companion &companion : companions) {
+        const QString option = QString::fromLatin1(companion.option);
+        const QString needs = QString::fromLatin1(companion.needs);
+        if (parser.isSet(option) && !parser.isSet(needs)) {
+            return QStringLiteral("%1 ne sert qu'avec %2").arg(dashed(option), dashed(needs));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<int> answerCommandLine(int argc, char *argv[])
 {
     QCoreApplication core(argc, argv);
     speakFrench();
     QCommandLineParser parser;
+    // -platform, -style: the toolkit's single-dash words, never a bundle of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Test de réflexes au millième de seconde : appuyez au bip."));
     // Qt's catalogue has no French for its own --help line: said here instead.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Affiche cette aide et quitte."));
     parser.addOption(help);
+    const QCommandLineOption helpAll(
+        QStringLiteral("help-all"),
+        QStringLiteral("Affiche cette aide et les options de Qt, puis quitte."));
+    parser.addOption(helpAll);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption stats(
         QStringLiteral("stats"),
@@ -144,16 +255,28 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
                        "précédente de même durée) ou l'un des mots de --periode."),
         QStringLiteral("période"));
     parser.addOption(compare);
-    // Unknown options are left alone rather than refused, hence parse() and not process().
-    parser.parse(QCoreApplication::arguments());
+    addToolkitOptions(parser);
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    // --help and --version answer whatever else the line holds, as the user asked for them.
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(helpAll)) {
+        std::fputs(qPrintable(parser.helpText() + toolkitOptionsText()), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
+    }
+    // Refused before anything starts: no window, no lock, no sound, no file.
+    if (const std::optional<QString> refusal = refusalOf(parser, parsed)) {
+        std::fprintf(
+            stderr, "%s\n",
+            qPrintable(QStringLiteral("ubrin-test : %1 ; voir ubrin-test --help.").arg(*refusal)));
+        return 2;
     }
     if (parser.isSet(stats)) {
         return printStatistics(parser.value(period), parser.value(compare));

@@ -11,8 +11,9 @@ namespace ubrin {
 void speakFrench();
 
 /// --help, --version and --stats (with --periode) answer on the terminal, with no display
-/// needed; nothing else on the command line changes how the program runs. Returns the exit
-/// status when it answered.
+/// needed; an option the program does not know, or one without the option it needs, is refused
+/// there too (status 2), before anything starts. The toolkit's own options (-platform, -style…)
+/// pass on to it. Returns the exit status when it answered.
 std::optional<int> answerCommandLine(int argc, char *argv[]);
 
 } // namespace ubrin

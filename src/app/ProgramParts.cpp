@@ -139,12 +139,15 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
         std::exit(*status);
     }
     // Said before the toolkit starts: without a display it would abort with advice to reinstall.
-    if (!applyDisplayChoice(chooseDisplay(currentDisplaySession(argc, argv)))) {
+    const DisplaySession session = currentDisplaySession(argc, argv);
+    if (!applyDisplayChoice(chooseDisplay(session), session)) {
         std::fputs(noDisplayMessage, stderr);
         std::exit(1);
     }
 
+    PlatformStartWatch platformStart(session.chosenPlatform);
     QApplication app(argc, argv);
+    platformStart.started();
     speakFrench();
     // From here, the end of the session ends the program as closing its window does.
     SessionEnd sessionEnd;

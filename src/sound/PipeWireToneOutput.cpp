@@ -218,6 +218,19 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         return previousTicks != 0 && time.ticks > previousTicks ? time.ticks - previousTicks : 0;
     }
 
+    /// The graph ran cycles without this stream (its ticks jumped by more than a cycle, as a
+    /// loaded machine without real-time priority makes it) while a tone was asked for or being
+    /// written: that tone's onset or its wholeness is the graph's doing. On the data thread.
+    void countCyclesMissedUnderTone(uint64_t ticks, uint64_t cycle)
+    {
+        const bool underTone = tonePosition >= 0 || toneWanted.load(std::memory_order_acquire);
+        if (underTone && previousTicks != 0 && cycle != 0 && ticks > previousTicks + cycle) {
+            const uint64_t missed = (ticks - previousTicks) / cycle - 1;
+            cyclesMissedUnderTones.fetch_add(std::max<uint64_t>(missed, 1),
+                                             std::memory_order_relaxed);
+        }
+    }
+
     // Fills one buffer, on the data thread: the tone where it is due, silence elsewhere.
     void fill()
     {
@@ -246,6 +259,7 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             lastCycleRate.store(at->clock.rate.denom, std::memory_order_relaxed);
         }
         const uint64_t cycle = known ? cycleTicks(time) : 0;
+        countCyclesMissedUnderTone(known ? time.ticks : 0, cycle);
         previousTicks = known ? time.ticks : 0;
         if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
             // The sink takes this cycle the buffer filled in the last one: this buffer goes out
@@ -513,6 +527,8 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     /// The graph's quantum and rate at the last buffer filled; 0 when unknown.
     std::atomic<uint64_t> lastCycleFrames{0};
     std::atomic<uint32_t> lastCycleRate{0};
+    /// Cycles the graph ran without this stream while a tone was due or playing.
+    std::atomic<uint64_t> cyclesMissedUnderTones{0};
     // The data thread's alone.
     /// Where the tone is being written, -1 when none is.
     qsizetype tonePosition = -1;
@@ -560,6 +576,11 @@ std::optional<PipeWireToneOutput::GraphCycle> PipeWireToneOutput::lastCycle() co
         return std::nullopt;
     }
     return cycle;
+}
+
+quint64 PipeWireToneOutput::cyclesMissedUnderTones() const
+{
+    return static_cast<const Engine &>(engine()).cyclesMissedUnderTones.load();
 }
 
 } // namespace ubrin

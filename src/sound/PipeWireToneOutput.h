@@ -43,6 +43,10 @@ public:
     /// The graph's cycle at the last buffer the stream filled, for tests and measurements;
     /// nothing before the stream ran.
     std::optional<GraphCycle> lastCycle() const;
+    /// How many cycles the graph has run without this stream while a tone was due or playing
+    /// (the xruns of a loaded machine, seen as a jump in the graph's ticks), for tests and
+    /// measurements: such a tone may be cut or late by the graph's doing.
+    quint64 cyclesMissedUnderTones() const;
 
 private:
     struct Engine;

@@ -31,8 +31,18 @@ void TestDisplayChoice::choice_data()
     QTest::newRow("Wayland with XWayland: through X11")
         << QByteArray(":0") << QByteArray("wayland-0") << QByteArray() << false
         << DisplayChoice::XWayland;
+    // Qt may not load it (qt6-wayland is a package of its own): X11 stays behind it.
     QTest::newRow("Wayland with XWayland, platform chosen by the user")
         << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland") << false
+        << DisplayChoice::ChosenWithX11Behind;
+    QTest::newRow("the user's list already ends with X11")
+        << QByteArray(":0") << QByteArray("wayland-0") << QByteArray("wayland;xcb:nograb") << false
+        << DisplayChoice::AsGiven;
+    QTest::newRow("X11 chosen, with an option")
+        << QByteArray(":0") << QByteArray() << QByteArray("xcb:nograb") << false
+        << DisplayChoice::AsGiven;
+    QTest::newRow("Wayland chosen, no X11 to fall back on")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << false
         << DisplayChoice::AsGiven;
     QTest::newRow("Wayland with XWayland, -platform on the command line")
         << QByteArray(":0") << QByteArray("wayland-0") << QByteArray() << true
@@ -61,6 +71,9 @@ void TestDisplayChoice::choice()
                                  .chosenPlatform = platform,
                                  .platformArgument = platformArgument};
     QCOMPARE(chooseDisplay(session), expected);
+    if (expected == DisplayChoice::ChosenWithX11Behind) {
+        QCOMPARE(platformsWithX11Behind(platform), platform + ";xcb");
+    }
 }
 
 void TestDisplayChoice::platformArgumentIsSeen_data()

@@ -3,14 +3,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace ubrin;
+using namespace Qt::StringLiterals;
 
 namespace {
 // Exit codes of the child copy.
@@ -64,8 +69,10 @@ private slots:
                                      QFileDevice::FileModificationTime));
         }
 
-        SingleInstance second(path);
+        QStringList said;
+        SingleInstance second(path, [&said](const QString &line) { said << line; });
         QVERIFY(!second.tryAcquire());
+        QVERIFY2(said.isEmpty(), "a live copy ends the second one without a word");
 
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
@@ -110,6 +117,58 @@ private slots:
         file.close();
         SingleInstance next(path);
         QCOMPARE(next.tryAcquire(), taken);
+    }
+
+    /// Locks that prove no live copy on this machine: the program starts, and says why on
+    /// stderr.
+    void lockThatProvesNothingIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("saidWord");
+        QTest::newRow("a directory at the lock's place") << u"directory"_s << false << u"dossier"_s;
+        // Its owner's number is a live process here, which proves nothing on another host.
+        QTest::newRow("a lock written on another host")
+            << u"other host"_s << true << u"autre machine"_s;
+        QTest::newRow("a folder that cannot be written")
+            << u"read-only folder"_s << false << u"ni lu ni écrit"_s;
+    }
+    void lockThatProvesNothingIsPassedOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, held);
+        QFETCH(QString, saidWord);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("lock"));
+        if (kind == u"directory") {
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("lock/inside")));
+        } else if (kind == u"other host") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(QCoreApplication::applicationPid()) +
+                       "\nubrin-test\nanother-machine.example\n");
+        } else {
+            if (geteuid() == 0) {
+                QSKIP("root writes in any folder");
+            }
+            const QString folder = dir.filePath(QStringLiteral("closed"));
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            path = folder + QStringLiteral("/lock");
+        }
+        QStringList said;
+        SingleInstance instance(path, [&said](const QString &line) { said << line; });
+        QVERIFY2(instance.tryAcquire(), "the program starts");
+        QCOMPARE(instance.holdsLock(), held);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(saidWord) && said.first().contains(path),
+                 qPrintable(said.first()));
+        if (held) {
+            SingleInstance second(path, [](const QString &) {});
+            QVERIFY2(!second.tryAcquire(), "the lock taken over keeps the next copy out");
+        }
+        QFile::setPermissions(QFileInfo(path).path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void releaseLetsTheNextCopyIn()

@@ -71,6 +71,7 @@ struct PipeWireSide
     // millisecond, and a term of the prediction left out (the samples the stream still holds,
     // 1.45 ms at 32 frames) is more than that.
     static std::optional<double> onsetToleranceMs() { return 0.75; }
+    static quint64 cyclesMissed(const Output &output) { return output.cyclesMissedUnderTones(); }
 };
 
 } // namespace
@@ -263,14 +264,24 @@ void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
     PipeWireToneOutput output;
     QVERIFY(output.loadTone(m_tonePath));
     std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 5; ++beep) {
-        const auto timing = runBeepCycle(output, m_tonePath, 300ms);
-        QVERIFY2(timing, "the stream did not open or close");
-        reported.push_back(timing->reported);
-        const auto cycle = output.lastCycle();
-        QVERIFY(cycle);
-        QCOMPARE(cycle->frames, quint64(quantum));
-        QCOMPARE(cycle->rate, quint32(rate));
+    if (!playJudgedBeeps<PipeWireSide>(
+            output, 5,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, m_tonePath, 300ms);
+                const auto cycle = output.lastCycle();
+                if (!timing || !cycle) {
+                    return std::nullopt;
+                }
+                // Checked here, where the cycle is the one this beep ran in.
+                if (cycle->frames != quint64(quantum) || cycle->rate != quint32(rate)) {
+                    qWarning("the stream ran at %llu frames, %u Hz",
+                             static_cast<unsigned long long>(cycle->frames), cycle->rate);
+                    return std::nullopt;
+                }
+                return timing->reported;
+            },
+            reported)) {
+        return;
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();

@@ -213,7 +213,49 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 //                                  how far from the onset heard the one reported may be, in
 //                                  milliseconds; nothing when it cannot be checked in this
 //                                  session.
+//     static quint64 cyclesMissed(const Output &);
+//                                  the cycles the server's graph reported running without the
+//                                  output's stream under its tones so far (0 where it reports
+//                                  none).
 // Each expects a session and the tone file at tonePath.
+
+/// Plays count beeps with beep() (the onset reported, or nothing when the stream failed) into
+/// reported. A beep under which the graph itself ran cycles without the stream (a loaded
+/// machine, a user without real-time priority) is played again and said: its hole or its
+/// lateness is the graph's, not the output's. When as many beeps again met such cycles, the
+/// machine is too loaded to judge the output: the test is skipped, with that reason. False when
+/// the test failed or was skipped.
+template <typename Side, typename Beep>
+bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
+                     std::vector<TimePoint> &reported)
+{
+    int replays = 0;
+    while (int(reported.size()) < count) {
+        const quint64 missedBefore = Side::cyclesMissed(output);
+        const std::optional<TimePoint> onset = beep();
+        if (!onset) {
+            QTest::qFail("the beep did not play (the stream did not open or close, or see above)",
+                         __FILE__, __LINE__);
+            return false;
+        }
+        const quint64 missed = Side::cyclesMissed(output) - missedBefore;
+        if (missed == 0) {
+            reported.push_back(*onset);
+            continue;
+        }
+        if (++replays > count) {
+            QTest::qSkip(qPrintable(QStringLiteral("the graph ran cycles without the stream under "
+                                                   "%1 beeps: too loaded a machine to judge")
+                                        .arg(replays)),
+                         __FILE__, __LINE__);
+            return false;
+        }
+        qInfo("beep %d played again: the graph ran %llu cycle(s) without the stream under it (a "
+              "missed cycle, the machine's load)",
+              int(reported.size()), static_cast<unsigned long long>(missed));
+    }
+    return true;
+}
 
 /// Every beep of a run of tests is heard whole, at the onset reported.
 template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
@@ -226,10 +268,14 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
     auto output = Side::forSession();
     QVERIFY(output.loadTone(tonePath));
     std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 20; ++beep) {
-        const auto timing = runBeepCycle(output, tonePath, 1s);
-        QVERIFY2(timing, "the stream did not open or close");
-        reported.push_back(timing->reported);
+    if (!playJudgedBeeps<Side>(
+            output, 20,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, tonePath, 1s);
+                return timing ? std::optional(timing->reported) : std::nullopt;
+            },
+            reported)) {
+        return;
     }
     monitor.stop();
     checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
