@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 class MonitorRecorder;
 
@@ -31,4 +31,4 @@ struct OnsetComparison
 OnsetComparison compareOnsets(const MonitorRecorder &recorder,
                               const std::vector<TimePoint> &reported, double toneMs);
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening

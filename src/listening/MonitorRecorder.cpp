@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 namespace {
 
@@ -141,7 +141,7 @@ struct MonitorRecorder::Engine
 
 MonitorRecorder::Clocking MonitorRecorder::sessionClocking()
 {
-    return listening::PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph
+    return PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph
                                                            : Clocking::PulseLatency;
 }
 
@@ -165,11 +165,11 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
     Engine &e = *m_engine;
     {
         PulseLoopLock lock(e.loop);
-        e.rate = listening::PipeWireMonitor::sampleRate;
+        e.rate = PipeWireMonitor::sampleRate;
     }
     const QByteArray suffix = QByteArrayLiteral(".monitor");
     const QByteArray sink = source.endsWith(suffix) ? source.chopped(suffix.size()) : source;
-    m_native = std::make_unique<listening::PipeWireMonitor>();
+    m_native = std::make_unique<PipeWireMonitor>();
     // Every cycle is dated by the graph's clock itself: nothing to settle, nothing to smooth.
     const auto failure = m_native->start(
         sink.toStdString(), [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
@@ -313,4 +313,4 @@ TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
     return *middle;
 }
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening
