@@ -168,11 +168,12 @@ int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
 
 /// The names of the columns, in the order this version writes them.
 constexpr std::array<std::string_view, Columns::Count> columnNames{
-    "when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound", "session"};
+    "when",    "outcome", "delay_ms",        "mode",         "max_wait_s", "wait_s",
+    "sound",   "session", "output", "output_delay_ms", "correction_ms"};
 
-/// Fields a line cannot be read without; sound and session may be missing.
-constexpr std::array<bool, Columns::Count> requiredField{true, true, true, true,
-                                                         true, true, true, false};
+/// Fields a line cannot be read without; session and the device may be missing.
+constexpr std::array<bool, Columns::Count> requiredField{true, true,  true,  true,  true, true,
+                                                         true, false, false, false, false};
 
 std::optional<Outcome> outcomeOf(std::string_view word)
 {
@@ -254,9 +255,17 @@ QByteArray formatAttemptLine(const AttemptEntry &entry)
     line.append(QByteArray::number(entry.waitS, 'f', 3));
     line.append(',');
     appendField(line, entry.sound.toUtf8());
-    if (!entry.session.isEmpty()) {
+    if (!entry.session.isEmpty() || entry.output) {
         line.append(',');
         appendField(line, entry.session);
+    }
+    if (entry.output) {
+        line.append(',');
+        appendField(line, entry.output->key.toUtf8());
+        line.append(',');
+        line.append(QByteArray::number(entry.output->reportedDelayMs, 'f', 3));
+        line.append(',');
+        line.append(QByteArray::number(entry.output->correctionMs, 'f', 3));
     }
     line.append('\n');
     return line;

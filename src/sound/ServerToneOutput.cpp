@@ -5,7 +5,20 @@
 
 namespace ubrin {
 
-ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine) : m_engine(std::move(engine)) {}
+ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine,
+                                   const OutputCorrections *corrections)
+    : m_engine(std::move(engine)), m_corrections(corrections)
+{
+}
+
+double ServerToneOutput::applyCorrection(OutputUse &use) const
+{
+    // Only this device's own calibration: another device's delay says nothing of this one.
+    const std::optional<OutputCorrection> found =
+        m_corrections ? m_corrections->find(use.key) : std::nullopt;
+    use.correctionMs = found ? found->correctionMs : 0.0;
+    return use.correctionMs;
+}
 
 ServerToneOutput::~ServerToneOutput() = default;
 
@@ -31,7 +44,27 @@ ToneStart ServerToneOutput::sndPlaySoundA(const QString &name, unsigned)
     if (!m_engine->started()) {
         return ToneStart::failed(ToneFailure::NoServer);
     }
-    return m_engine->play(QFileInfo(name).absoluteFilePath());
+    const ToneStart start = m_engine->play(QFileInfo(name).absoluteFilePath());
+    if (!start.played() || !start.output()) {
+        return start;
+    }
+    OutputUse use = *start.output();
+    const double correctionMs = applyCorrection(use);
+    const auto correction = std::chrono::round<SteadyClock::duration>(
+        std::chrono::duration<double, std::milli>(correctionMs));
+    return ToneStart::heardAt(start.onset() + correction, std::move(use));
+}
+
+std::optional<OutputUse> ServerToneOutput::currentOutput()
+{
+    if (!m_engine->started()) {
+        return std::nullopt;
+    }
+    std::optional<OutputUse> use = m_engine->current();
+    if (use) {
+        applyCorrection(*use);
+    }
+    return use;
 }
 
 std::optional<ToneFailure> ServerToneOutput::missing()

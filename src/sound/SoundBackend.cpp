@@ -95,7 +95,7 @@ std::optional<QString> pulseServerName()
     return query.name;
 }
 
-std::unique_ptr<ToneOutput> makeSystemToneOutput()
+std::unique_ptr<ToneOutput> makeSystemToneOutput(const OutputCorrections *corrections)
 {
     const QString forced = qEnvironmentVariable(soundBackendVariable);
     const std::optional<SoundBackend> forcedBackend = forcedSoundBackend(forced);
@@ -106,12 +106,12 @@ std::unique_ptr<ToneOutput> makeSystemToneOutput()
     const SoundBackend backend =
         forcedBackend ? *forcedBackend : chooseSoundBackend({}, pulseServerName());
     if (backend == SoundBackend::PipeWire) {
-        auto pipeWire = std::make_unique<PipeWireToneOutput>();
+        auto pipeWire = std::make_unique<PipeWireToneOutput>(QByteArray(), corrections);
         if (forcedBackend || pipeWire->connect()) {
             return pipeWire;
         }
     }
-    return std::make_unique<PulseToneOutput>();
+    return std::make_unique<PulseToneOutput>(QByteArray(), corrections);
 }
 
 } // namespace ubrin
