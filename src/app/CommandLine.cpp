@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "AttemptLog.h"
+#include "CalibrationCommand.h"
 #include "HistoryReader.h"
 #include "StatsReport.h"
 
@@ -111,6 +112,16 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
                        "30j ou session (la dernière)."),
         QStringLiteral("période"), QStringLiteral("tout"));
     parser.addOption(period);
+    const QCommandLineOption calibrate(
+        QStringLiteral("calibrer"),
+        QStringLiteral("Mesure le délai que la sortie son en cours n'annonce pas (l'entrée par "
+                       "défaut, un micro près d'elle, écoute le bip), le garde pour cette sortie "
+                       "et quitte."));
+    parser.addOption(calibrate);
+    const QCommandLineOption forget(
+        QStringLiteral("oublier"),
+        QStringLiteral("Avec --calibrer : oublie la correction de la sortie son en cours."));
+    parser.addOption(forget);
     // Unknown options are left alone rather than refused, hence parse() and not process().
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help)) {
@@ -121,6 +132,17 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
+    }
+    if (parser.isSet(forget) && !parser.isSet(calibrate)) {
+        std::fputs("ubrin-test : --oublier ne va qu'avec --calibrer.\n", stderr);
+        return 2;
+    }
+    if (parser.isSet(calibrate) && parser.isSet(stats)) {
+        std::fputs("ubrin-test : --calibrer et --stats ne vont pas ensemble.\n", stderr);
+        return 2;
+    }
+    if (parser.isSet(calibrate)) {
+        return runCalibrationCommand(parser.isSet(forget));
     }
     if (parser.isSet(stats)) {
         return printStatistics(parser.value(period));

@@ -168,7 +168,8 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
         e.rate = PipeWireMonitor::sampleRate;
     }
     const QByteArray suffix = QByteArrayLiteral(".monitor");
-    const QByteArray sink = source.endsWith(suffix) ? source.chopped(suffix.size()) : source;
+    const bool ofSink = source.endsWith(suffix);
+    const QByteArray sink = ofSink ? source.chopped(suffix.size()) : source;
     m_native = std::make_unique<PipeWireMonitor>();
     // Every cycle is dated by the graph's clock itself: nothing to settle, nothing to smooth.
     const auto failure = m_native->start(
@@ -183,7 +184,8 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
                 e.holes.push_back({qsizetype(e.frames.size()), qsizetype(count)});
                 e.frames.insert(e.frames.end(), count, 0);
             }
-        });
+        },
+        ofSink);
     if (failure) {
         m_native.reset();
         return QString::fromStdString(*failure);

@@ -12,7 +12,6 @@ namespace ubrin::listening {
 
 namespace {
 
-constexpr double matchWindowMs = 50.0;
 // A tone that lost a frame or gained a gap is off by more than this.
 constexpr double wholeToleranceMs = 1.5;
 
@@ -41,7 +40,8 @@ std::vector<ToneTracker::Tone> findTones(const std::vector<qint16> &samples, int
 } // namespace
 
 OnsetComparison compareOnsets(const MonitorRecorder &recorder,
-                              const std::vector<TimePoint> &reported, double toneMs)
+                              const std::vector<TimePoint> &reported, double toneMs,
+                              double matchWindowMs)
 {
     const int rate = recorder.sampleRate();
     const auto tones = findTones(recorder.samples(), rate);

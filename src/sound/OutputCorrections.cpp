@@ -48,7 +48,8 @@ std::optional<OutputCorrection> OutputCorrections::find(const QString &key) cons
         .spreadMs = file.value(QStringLiteral("spread_ms")).toDouble(),
         .beeps = file.value(QStringLiteral("beeps")).toInt(),
         .description = file.value(QStringLiteral("description")).toString(),
-        .measuredAt = file.value(QStringLiteral("measured_at")).toDateTime(),
+        .measuredAt = QDateTime::fromString(file.value(QStringLiteral("measured_at")).toString(),
+                                            Qt::ISODateWithMs),
     };
 }
 
@@ -60,7 +61,7 @@ bool OutputCorrections::store(const QString &key, const OutputCorrection &correc
     file.setValue(QStringLiteral("spread_ms"), correction.spreadMs);
     file.setValue(QStringLiteral("beeps"), correction.beeps);
     file.setValue(QStringLiteral("description"), correction.description);
-    file.setValue(QStringLiteral("measured_at"), correction.measuredAt);
+    file.setValue(QStringLiteral("measured_at"), correction.measuredAt.toString(Qt::ISODateWithMs));
     file.endGroup();
     file.sync();
     return file.status() == QSettings::NoError;
