@@ -69,6 +69,8 @@ private slots:
     void withoutInputNothingIsKept_data();
     void withoutInputNothingIsKept();
     void eachDeviceUsesItsOwnCorrection();
+    void commandLineKeepsAndForgets_data();
+    void commandLineKeepsAndForgets();
 
 private:
     /// The beeps of a few tests on output, as the reference at the real end heard them: reported
@@ -332,6 +334,73 @@ void TestOutputCalibration::eachDeviceUsesItsOwnCorrection()
     QCOMPARE(heard.errorsMs.size(), 1U);
     qInfo("default changed during the wait, reported - heard (ms): %.3f", heard.errorsMs[0]);
     QVERIFY(std::abs(heard.errorsMs[0]) <= 3.0);
+}
+
+void TestOutputCalibration::commandLineKeepsAndForgets_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("keptBefore");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("keptAfter");
+    QTest::addColumn<QString>("says");
+    const QStringList calibrate{QStringLiteral("--calibrer")};
+    const QStringList forget{QStringLiteral("--calibrer"), QStringLiteral("--oublier")};
+    const QString realEndMonitor = realEnd + QStringLiteral(".monitor");
+    const QString ownMonitor = slowSink + QStringLiteral(".monitor");
+    QTest::newRow("kept") << calibrate << realEndMonitor << false << 0 << true
+                          << QStringLiteral("Correction gardée");
+    QTest::newRow("no input") << calibrate << ownMonitor << true << 1 << true
+                              << QStringLiteral("Aucune entrée son");
+    QTest::newRow("forgotten") << forget << realEndMonitor << true << 0 << false
+                               << QStringLiteral("Correction oubliée");
+    QTest::newRow("nothing to forget") << forget << realEndMonitor << false << 1 << false
+                                       << QStringLiteral("Aucune correction");
+    QTest::newRow("--oublier alone") << QStringList{QStringLiteral("--oublier")} << realEndMonitor
+                                     << true << 2 << true << QStringLiteral("--calibrer");
+}
+
+/// ubrin-test --calibrer, with no window: 0 kept (or forgotten), 1 nothing kept with the reason,
+/// 2 a wrong command line; a kept correction is in the user's configuration under the device.
+void TestOutputCalibration::commandLineKeepsAndForgets()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, source);
+    QFETCH(bool, keptBefore);
+    QFETCH(int, status);
+    QFETCH(bool, keptAfter);
+    QFETCH(QString, says);
+    QVERIFY(pactl({QStringLiteral("set-default-sink"), slowSink}));
+    QVERIFY(pactl({QStringLiteral("set-default-source"), source}));
+    const QTemporaryDir config;
+    OutputCorrections corrections(config.filePath(QStringLiteral("ubrin-test/sorties.conf")));
+    if (keptBefore) {
+        QVERIFY(corrections.store(slowSink, OutputCorrection{.correctionMs = 42.0}));
+    }
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("UBRIN_SOUND"),
+                       onPipeWire() ? QStringLiteral("pipewire") : QStringLiteral("pulse"));
+    program.setProcessEnvironment(environment);
+    QString said;
+    // As above: a test device that missed a cycle under load makes the beeps disagree.
+    for (int round = 1; round <= 3; ++round) {
+        program.start(QStringLiteral(UBRIN_PROGRAM), arguments);
+        QVERIFY(program.waitForFinished(60000));
+        said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        qInfo("%s", qPrintable(said));
+        if (!said.contains(QStringLiteral("ne concordent pas"))) {
+            break;
+        }
+    }
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(said.contains(says), qPrintable(said));
+    const std::optional<OutputCorrection> kept = corrections.find(slowSink);
+    QCOMPARE(kept.has_value(), keptAfter);
+    if (kept && !keptBefore) {
+        QVERIFY2(std::abs(kept->correctionMs - slowDelayMs) < 10.0, qPrintable(said));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOutputCalibration)
