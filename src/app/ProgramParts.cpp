@@ -120,6 +120,7 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .observer = *m_history,
         .historyPath = m_historyPath,
         .history = m_history.get(),
+        .corrections = m_corrections.get(),
     };
 }
 

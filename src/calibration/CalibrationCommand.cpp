@@ -55,14 +55,8 @@ int runCalibrationCommand(bool forget, const QString &correctionsPath)
     output->toneFileBuilt(tonePath);
     say(stdout, QStringLiteral("Calibration : bips sur la sortie son en cours, écoutés par "
                                "l'entrée par défaut. Silence, s'il vous plaît…"));
-    const std::optional<QString> server = pulseServerName();
-    const bool pipeWire = output->name() == QLatin1String("pipewire") ||
-                          (server && server->contains(QLatin1String("PipeWire")));
-    const CalibrationOutcome outcome = calibrateOutput(
-        *output, CalibrationPlan{.tonePath = tonePath,
-                                 .clocking = pipeWire
-                                                 ? listening::MonitorRecorder::Clocking::PipeWireGraph
-                                                 : listening::MonitorRecorder::Clocking::PulseLatency});
+    const CalibrationOutcome outcome =
+        calibrateOutput(*output, calibrationPlanFor(*output, tonePath));
     deleteToneFile(tonePath);
     if (!outcome.accepted()) {
         say(stderr, outcome.text());

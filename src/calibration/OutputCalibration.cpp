@@ -2,6 +2,7 @@
 #include "OutputCalibration.h"
 
 #include "OnsetComparison.h"
+#include "SoundBackend.h"
 
 #include <QLocale>
 
@@ -67,6 +68,17 @@ OutputCorrection CalibrationOutcome::correction() const
                             .beeps = heard,
                             .description = device ? device->description : QString(),
                             .measuredAt = QDateTime::currentDateTime()};
+}
+
+CalibrationPlan calibrationPlanFor(const ToneOutput &output, const QString &tonePath)
+{
+    // PipeWire's PulseAudio layer does not pass its graph's timing on faithfully.
+    const std::optional<QString> server = pulseServerName();
+    const bool pipeWire = output.name() == QLatin1String("pipewire") ||
+                          (server && server->contains(QLatin1String("PipeWire")));
+    using Clocking = listening::MonitorRecorder::Clocking;
+    return CalibrationPlan{.tonePath = tonePath,
+                           .clocking = pipeWire ? Clocking::PipeWireGraph : Clocking::PulseLatency};
 }
 
 CalibrationOutcome calibrateOutput(ToneOutput &output, const CalibrationPlan &plan)

@@ -59,6 +59,10 @@ struct CalibrationPlan
     listening::MonitorRecorder::Clocking clocking = listening::MonitorRecorder::Clocking::PulseLatency;
 };
 
+/// The program's plan for output, whose tone is loaded from tonePath: the recording dated by
+/// PipeWire's own clock on a PipeWire desktop, by the PulseAudio reports elsewhere.
+CalibrationPlan calibrationPlanFor(const ToneOutput &output, const QString &tonePath);
+
 /// Plays the beep several times on the output in use while recording the default input, each
 /// heard onset dated by the recording's own clock (its capture delay included), and measures
 /// heard − predicted onset. Blocks for about ten seconds; never stores anything itself. The
