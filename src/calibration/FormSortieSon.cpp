@@ -2,6 +2,7 @@
 #include "FormSortieSon.h"
 
 #include "Announcer.h"
+#include "SetWindowPos.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,7 @@ void FormSortieSon::Form_Load()
         // No test may play while a calibration listens, nor between its result and its keeping.
         m_mainWindow->setEnabled(false);
     }
+    makeTopmost(this);
     refresh();
 }
 
