@@ -12,13 +12,13 @@
 // Without a session it times the calls against a server that is not there:
 //   sound-onset-bench --no-server [beeps]
 
+#include "MonitorRecorder.h"
+#include "OnsetComparison.h"
 #include "PipeWireToneOutput.h"
 #include "PulseToneOutput.h"
 #include "SoundBackend.h"
 #include "ToneFile.h"
 #include "kit/BeepCycle.h"
-#include "MonitorRecorder.h"
-#include "OnsetComparison.h"
 
 #include <QTemporaryDir>
 

@@ -149,8 +149,9 @@ private:
                                     {.path = m_parts.historyPath, .recorder = m_parts.history});
     }};
     LazyWindow<FormSortieSon> m_sortieSon{[this] {
-        return new FormSortieSon(this, m_parts.tone, *m_parts.corrections,
-                                 calibrationPlanFor(m_parts.tone, QString::fromUtf16(toneFileName)));
+        return new FormSortieSon(
+            this, m_parts.tone, *m_parts.corrections,
+            calibrationPlanFor(m_parts.tone, QString::fromUtf16(toneFileName)));
     }};
     WaitRangeOptions m_options;
     /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.

@@ -32,7 +32,8 @@ int forgetCorrection(ToneOutput &output, OutputCorrections &corrections)
                         .arg(device->description));
         return 1;
     }
-    say(stdout, QStringLiteral("Correction oubliée pour la sortie « %1 ».").arg(device->description));
+    say(stdout,
+        QStringLiteral("Correction oubliée pour la sortie « %1 ».").arg(device->description));
     return 0;
 }
 

@@ -122,11 +122,11 @@ void FormSortieSon::refresh()
             QStringLiteral("Délai annoncé par le serveur : %1 ms").arg(ms(use->reportedDelayMs)));
         const std::optional<OutputCorrection> kept = m_corrections.find(use->key);
         m_correction->setText(
-            kept ? QStringLiteral("Correction en vigueur : %1 ms (écart %2 ms sur %3 bips, le %4)")
-                       .arg(ms(kept->correctionMs), ms(kept->spreadMs),
-                            QString::number(kept->beeps),
-                            QLocale().toString(kept->measuredAt, QLocale::ShortFormat))
-                 : QStringLiteral("Correction en vigueur : aucune"));
+            kept
+                ? QStringLiteral("Correction en vigueur : %1 ms (écart %2 ms sur %3 bips, le %4)")
+                      .arg(ms(kept->correctionMs), ms(kept->spreadMs), QString::number(kept->beeps),
+                           QLocale().toString(kept->measuredAt, QLocale::ShortFormat))
+                : QStringLiteral("Correction en vigueur : aucune"));
     }
     for (QLabel *label : {m_device, m_delay, m_correction}) {
         label->setAccessibleName(label->text());
@@ -149,9 +149,8 @@ void FormSortieSon::calibrate()
     say(QStringLiteral("Calibration en cours : sept bips, écoutés par l'entrée par défaut. "
                        "Silence, s'il vous plaît…"));
     auto outcome = std::make_shared<CalibrationOutcome>();
-    QThread *worker = QThread::create([this, outcome] {
-        *outcome = calibrateOutput(m_output, m_plan);
-    });
+    QThread *worker =
+        QThread::create([this, outcome] { *outcome = calibrateOutput(m_output, m_plan); });
     // The window refuses to close until the thread is over, so this is still here then.
     connect(worker, &QThread::finished, this, [this, worker, outcome] {
         worker->deleteLater();

@@ -93,9 +93,9 @@ CalibrationOutcome calibrateOutput(ToneOutput &output, const CalibrationPlan &pl
     const OutputUse &device = *outcome.device;
     outcome.input = plan.input();
     if (!outcome.input) {
-        outcome.refusal = QStringLiteral(
-            "Aucune entrée son : branchez un micro (ou choisissez l'entrée par défaut) et placez-le "
-            "près de la sortie « %1 ». Rien n'est gardé.")
+        outcome.refusal = QStringLiteral("Aucune entrée son : branchez un micro (ou choisissez "
+                                         "l'entrée par défaut) et placez-le "
+                                         "près de la sortie « %1 ». Rien n'est gardé.")
                               .arg(device.description);
         return outcome;
     }
@@ -172,11 +172,11 @@ CalibrationOutcome calibrateOutput(ToneOutput &output, const CalibrationPlan &pl
         return outcome;
     }
     if (outcome.delayMs < -acousticMarginMs) {
-        outcome.refusal = QStringLiteral(
-            "L'entrée « %1 » entend le bip %2 ms avant qu'il ne sorte : elle n'écoute pas la "
-            "sortie « %3 ». Rien n'est gardé.")
-                              .arg(outcome.input->description, ms(-outcome.delayMs),
-                                   device.description);
+        outcome.refusal =
+            QStringLiteral(
+                "L'entrée « %1 » entend le bip %2 ms avant qu'il ne sorte : elle n'écoute pas la "
+                "sortie « %3 ». Rien n'est gardé.")
+                .arg(outcome.input->description, ms(-outcome.delayMs), device.description);
         return outcome;
     }
     // The same device to the end: a change after the last beep would make the next test's

@@ -56,7 +56,8 @@ struct CalibrationPlan
     /// The input the desktop records from; the server's default source unless replaced.
     std::function<std::optional<listening::SourceInfo>()> input = &listening::defaultSource;
     /// Whose clock dates the recording: PipeWire's own graph clock on a PipeWire desktop.
-    listening::MonitorRecorder::Clocking clocking = listening::MonitorRecorder::Clocking::PulseLatency;
+    listening::MonitorRecorder::Clocking clocking =
+        listening::MonitorRecorder::Clocking::PulseLatency;
 };
 
 /// The program's plan for output, whose tone is loaded from tonePath: the recording dated by

@@ -168,8 +168,8 @@ int splitFields(std::string_view line, Fields &fields, Scratch &scratch)
 
 /// The names of the columns, in the order this version writes them.
 constexpr std::array<std::string_view, Columns::Count> columnNames{
-    "when",    "outcome", "delay_ms",        "mode",         "max_wait_s", "wait_s",
-    "sound",   "session", "output", "output_delay_ms", "correction_ms"};
+    "when",    "outcome", "delay_ms",        "mode",         "max_wait_s", "wait_s", "sound",
+    "session", "output",  "output_delay_ms", "correction_ms"};
 
 /// Fields a line cannot be read without; session and the device may be missing.
 constexpr std::array<bool, Columns::Count> requiredField{true, true,  true,  true,  true, true,

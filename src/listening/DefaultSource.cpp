@@ -38,8 +38,8 @@ void onServerInfo(pa_context *context, const pa_server_info *info, void *userdat
         query->done = true;
         return;
     }
-    pa_operation *source =
-        pa_context_get_source_info_by_name(context, info->default_source_name, &onSourceInfo, query);
+    pa_operation *source = pa_context_get_source_info_by_name(context, info->default_source_name,
+                                                              &onSourceInfo, query);
     if (source) {
         pa_operation_unref(source);
     } else {

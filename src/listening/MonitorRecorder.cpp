@@ -141,8 +141,7 @@ struct MonitorRecorder::Engine
 
 MonitorRecorder::Clocking MonitorRecorder::sessionClocking()
 {
-    return PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph
-                                                           : Clocking::PulseLatency;
+    return PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph : Clocking::PulseLatency;
 }
 
 const char *MonitorRecorder::clockingName(Clocking clocking)
@@ -173,7 +172,8 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
     m_native = std::make_unique<PipeWireMonitor>();
     // Every cycle is dated by the graph's clock itself: nothing to settle, nothing to smooth.
     const auto failure = m_native->start(
-        sink.toStdString(), [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
+        sink.toStdString(),
+        [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
             PulseLoopLock lock(e.loop);
             const TimePoint playedAt{std::chrono::nanoseconds(ns)};
             e.estimates.push_back({qsizetype(e.frames.size()), playedAt, {}});

@@ -146,10 +146,10 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
         return "cannot start PipeWire's loop";
     }
     pw_thread_loop_lock(e.loop);
-    pw_properties *props = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
-        "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(), PW_KEY_NODE_LATENCY, "256/48000",
-        nullptr);
+    pw_properties *props =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                          PW_KEY_MEDIA_ROLE, "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(),
+                          PW_KEY_NODE_LATENCY, "256/48000", nullptr);
     if (ofSink) {
         pw_properties_set(props, PW_KEY_STREAM_CAPTURE_SINK, "true");
     }

@@ -5,9 +5,9 @@
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
-#include <spa/utils/json.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/utils/json.h>
 
 #include <algorithm>
 #include <atomic>
@@ -58,7 +58,7 @@ QString nameInMetadataValue(const char *value)
         char name[1024];
         if (std::strcmp(key, "name") == 0) {
             return spa_json_get_string(&object, name, sizeof name) > 0 ? QString::fromUtf8(name)
-                                                                      : QString();
+                                                                       : QString();
         }
         const char *skipped = nullptr;
         if (spa_json_next(&object, &skipped) <= 0) {
@@ -187,8 +187,7 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
                 self->sinks[id] = {QString::fromUtf8(name),
                                    QString::fromUtf8(description ? description : name)};
             }
-        } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0 && props &&
-                   !self->metadata) {
+        } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0 && props && !self->metadata) {
             const char *name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
             if (name && std::strcmp(name, "default") == 0) {
                 self->metadata = static_cast<pw_metadata *>(

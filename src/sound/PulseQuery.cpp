@@ -5,8 +5,7 @@
 
 namespace ubrin {
 
-void askPulseServer(const std::function<bool(pa_context *)> &ask,
-                    const std::function<bool()> &done)
+void askPulseServer(const std::function<bool(pa_context *)> &ask, const std::function<bool()> &done)
 {
     pa_mainloop *loop = pa_mainloop_new();
     if (!loop) {

@@ -159,8 +159,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     {
         auto *self = static_cast<Engine *>(userdata);
         if (c == self->context && info) {
-            self->defaultSink = QString::fromUtf8(info->default_sink_name ? info->default_sink_name
-                                                                          : "");
+            self->defaultSink =
+                QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
         }
     }
 
@@ -523,10 +523,9 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
                     return std::nullopt;
                 }
                 if (devicesKnown || SteadyClock::now() > deadline) {
-                    const pa_timing_info *timing =
-                        isStreamReady() && streamDevice() == defaultSink
-                            ? pa_stream_get_timing_info(stream)
-                            : nullptr;
+                    const pa_timing_info *timing = isStreamReady() && streamDevice() == defaultSink
+                                                       ? pa_stream_get_timing_info(stream)
+                                                       : nullptr;
                     return useOf(defaultSink, timing ? timing->sink_usec : 0);
                 }
             }

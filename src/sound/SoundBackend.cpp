@@ -9,7 +9,6 @@
 
 #include <pulse/pulseaudio.h>
 
-
 namespace ubrin {
 
 std::optional<SoundBackend> forcedSoundBackend(const QString &forced)

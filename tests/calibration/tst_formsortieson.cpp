@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 using namespace ubrin;
 using namespace ubrin::fakes;
@@ -46,11 +46,11 @@ private slots:
         QCOMPARE(correction->text(), QStringLiteral("Correction en vigueur : aucune"));
         QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("forget"))->isEnabled());
 
-        QVERIFY(m_corrections->store(headset.key, OutputCorrection{.correctionMs = 152.5,
-                                                                   .spreadMs = 1.25,
-                                                                   .beeps = 7}));
+        QVERIFY(m_corrections->store(
+            headset.key, OutputCorrection{.correctionMs = 152.5, .spreadMs = 1.25, .beeps = 7}));
         window.refresh();
-        QVERIFY2(correction->text().contains(QStringLiteral("152.5")), qPrintable(correction->text()));
+        QVERIFY2(correction->text().contains(QStringLiteral("152.5")),
+                 qPrintable(correction->text()));
         QCOMPARE(correction->accessibleName(), correction->text());
         window.forget();
         QVERIFY(!m_corrections->find(headset.key));

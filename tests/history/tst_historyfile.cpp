@@ -131,9 +131,9 @@ private slots:
         e.sound = QStringLiteral("PipeWire");
         e.session = session;
         e.output = ubrin::OutputUse{.key = QStringLiteral("bluez_output.A, B"),
-                             .description = QStringLiteral("Casque"),
-                             .reportedDelayMs = 40.5,
-                             .correctionMs = 152.125};
+                                    .description = QStringLiteral("Casque"),
+                                    .reportedDelayMs = 40.5,
+                                    .correctionMs = 152.125};
         QCOMPARE(formatAttemptLine(e), line);
         const QByteArrayView written = QByteArrayView(line).chopped(1);
         for (const QByteArrayView header :

@@ -113,11 +113,10 @@ void TestOutputCalibration::initTestCase()
                                  QStringLiteral("sink_properties=device.description=Lente")});
         QVERIFY(sink);
         m_modules << *sink;
-        const auto loopback =
-            pactl({QStringLiteral("load-module"), QStringLiteral("module-loopback"),
-                   QStringLiteral("source=%1.monitor").arg(slowSink),
-                   QStringLiteral("sink=") + realEnd,
-                   QStringLiteral("latency_msec=%1").arg(slowDelayMs)});
+        const auto loopback = pactl(
+            {QStringLiteral("load-module"), QStringLiteral("module-loopback"),
+             QStringLiteral("source=%1.monitor").arg(slowSink), QStringLiteral("sink=") + realEnd,
+             QStringLiteral("latency_msec=%1").arg(slowDelayMs)});
         QVERIFY(loopback);
         m_modules << *loopback;
         // The sink's latency follows its lowest-latency stream, and the loopback's delay follows
@@ -153,8 +152,8 @@ void TestOutputCalibration::cleanupTestCase()
 
 void TestOutputCalibration::init()
 {
-    m_corrections = std::make_unique<OutputCorrections>(
-        m_dir.filePath(QStringLiteral("sorties-%1.conf").arg(QLatin1String(QTest::currentTestFunction()))));
+    m_corrections = std::make_unique<OutputCorrections>(m_dir.filePath(
+        QStringLiteral("sorties-%1.conf").arg(QLatin1String(QTest::currentTestFunction()))));
     QFile::remove(m_corrections->path());
     QVERIFY(pactl({QStringLiteral("set-default-sink"), realEnd}));
     QVERIFY(pactl({QStringLiteral("set-default-source"), realEnd + QStringLiteral(".monitor")}));
@@ -354,8 +353,8 @@ void TestOutputCalibration::commandLineKeepsAndForgets_data()
                               << QStringLiteral("Aucune entrée son");
     QTest::newRow("forgotten") << forget << realEndMonitor << true << 0 << false
                                << QStringLiteral("Correction oubliée");
-    QTest::newRow("nothing to forget") << forget << realEndMonitor << false << 1 << false
-                                       << QStringLiteral("Aucune correction");
+    QTest::newRow("nothing to forget")
+        << forget << realEndMonitor << false << 1 << false << QStringLiteral("Aucune correction");
     QTest::newRow("--oublier alone") << QStringList{QStringLiteral("--oublier")} << realEndMonitor
                                      << true << 2 << true << QStringLiteral("--calibrer");
 }
