@@ -32,9 +32,9 @@ struct OutputUse
 {
     /// The server's stable name of the device (PipeWire's node.name, PulseAudio's sink name): the
     /// key of its correction.
-    QString key;
+    QString key = {};
     /// The device as the server describes it to people ("Haut-parleurs intégrés"...).
-    QString description;
+    QString description = {};
     /// What the server reports between the stream and the device, in milliseconds.
     double reportedDelayMs = 0.0;
     /// The calibrated delay the report leaves out, added to the onset on this device only.

@@ -18,8 +18,8 @@ struct OutputCorrection
     /// How many beeps it was measured on.
     int beeps = 0;
     /// The device as the server described it then.
-    QString description;
-    QDateTime measuredAt;
+    QString description = {};
+    QDateTime measuredAt = {};
 };
 
 /// The corrections kept per output device, under the server's stable name of each, in an INI
