@@ -252,13 +252,13 @@ void Form1::buildMenus()
 void Form1::addOutputItems()
 {
     m_menuoption->addSeparator()->setObjectName(QStringLiteral("sortieSepar"));
-    QAction *shown = m_menuoption->addAction(QStringLiteral("Sortie son…"));
+    QAction *shown = m_menuoption->addAction(QStringLiteral("&Sortie son…"));
     shown->setObjectName(QStringLiteral("sortieSon"));
     connect(shown, &QAction::triggered, this, [this] { m_sortieSon.show(); });
-    QAction *calibrate = m_menuoption->addAction(QStringLiteral("Calibrer la sortie son…"));
+    QAction *calibrate = m_menuoption->addAction(QStringLiteral("&Calibrer la sortie son…"));
     calibrate->setObjectName(QStringLiteral("calibrerSortie"));
     connect(calibrate, &QAction::triggered, this, [this] { m_sortieSon.show().calibrate(); });
-    QAction *forget = m_menuoption->addAction(QStringLiteral("Oublier la correction"));
+    QAction *forget = m_menuoption->addAction(QStringLiteral("O&ublier la correction"));
     forget->setObjectName(QStringLiteral("oublierCorrection"));
     connect(forget, &QAction::triggered, this, [this] { m_sortieSon.show().forget(); });
 }

@@ -118,8 +118,11 @@ void FormSortieSon::refresh()
         m_correction->clear();
     } else {
         m_device->setText(QStringLiteral("Sortie son : %1 (%2)").arg(use->description, use->key));
-        m_delay->setText(
-            QStringLiteral("Délai annoncé par le serveur : %1 ms").arg(ms(use->reportedDelayMs)));
+        m_delay->setText(use->delayKnown
+                             ? QStringLiteral("Délai annoncé par le serveur : %1 ms")
+                                   .arg(ms(use->reportedDelayMs))
+                             : QStringLiteral("Délai annoncé par le serveur : lu au premier bip "
+                                              "sur cette sortie"));
         const std::optional<OutputCorrection> kept = m_corrections.find(use->key);
         m_correction->setText(
             kept

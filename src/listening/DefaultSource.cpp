@@ -52,15 +52,7 @@ void onServerInfo(pa_context *context, const pa_server_info *info, void *userdat
 std::optional<SourceInfo> defaultSource()
 {
     SourceQuery query;
-    askPulseServer(
-        [&query](pa_context *context) {
-            pa_operation *info = pa_context_get_server_info(context, &onServerInfo, &query);
-            if (info) {
-                pa_operation_unref(info);
-            }
-            return info != nullptr;
-        },
-        [&query] { return query.done; });
+    askPulseServerInfo(&onServerInfo, &query, [&query] { return query.done; });
     return query.found;
 }
 

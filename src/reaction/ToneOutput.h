@@ -39,6 +39,9 @@ struct OutputUse
     double reportedDelayMs = 0.0;
     /// The calibrated delay the report leaves out, added to the onset on this device only.
     double correctionMs = 0.0;
+    /// Whether reportedDelayMs was read from a stream playing on the device; false when asked
+    /// before any beep played there.
+    bool delayKnown = true;
 };
 
 /// What became of a play call: the moment the tone's first sample reaches the listener, or why

@@ -607,8 +607,12 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             pw_thread_loop_get_time(loop, &until, left.count());
             pw_thread_loop_timed_wait_full(loop, &until);
         }
-        // The device the running stream plays on is where a beep would go, unless it is stale.
-        return useOf(defaultSink);
+        // The delay is known from a stream running on that very device.
+        std::optional<OutputUse> use = useOf(defaultSink);
+        if (use) {
+            use->delayKnown = isRunning() && streamTarget == defaultSink;
+        }
+        return use;
     }
 
     std::optional<ToneFailure> missing() override

@@ -40,4 +40,18 @@ void askPulseServer(const std::function<bool(pa_context *)> &ask, const std::fun
     pa_mainloop_free(loop);
 }
 
+void askPulseServerInfo(pa_server_info_cb_t onInfo, void *userdata,
+                        const std::function<bool()> &done)
+{
+    askPulseServer(
+        [onInfo, userdata](pa_context *context) {
+            pa_operation *info = pa_context_get_server_info(context, onInfo, userdata);
+            if (info) {
+                pa_operation_unref(info);
+            }
+            return info != nullptr;
+        },
+        done);
+}
+
 } // namespace ubrin

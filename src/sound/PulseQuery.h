@@ -13,4 +13,8 @@ namespace ubrin {
 void askPulseServer(const std::function<bool(pa_context *)> &ask,
                     const std::function<bool()> &done);
 
+/// askPulseServer for the server's information, handed to onInfo with userdata.
+void askPulseServerInfo(pa_server_info_cb_t onInfo, void *userdata,
+                        const std::function<bool()> &done);
+
 } // namespace ubrin

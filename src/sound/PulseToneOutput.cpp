@@ -526,7 +526,12 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
                     const pa_timing_info *timing = isStreamReady() && streamDevice() == defaultSink
                                                        ? pa_stream_get_timing_info(stream)
                                                        : nullptr;
-                    return useOf(defaultSink, timing ? timing->sink_usec : 0);
+                    std::optional<OutputUse> use =
+                        useOf(defaultSink, timing ? timing->sink_usec : 0);
+                    if (use) {
+                        use->delayKnown = timing != nullptr;
+                    }
+                    return use;
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -50,6 +50,10 @@ ToneStart ServerToneOutput::sndPlaySoundA(const QString &name, unsigned)
     }
     OutputUse use = *start.output();
     const double correctionMs = applyCorrection(use);
+    {
+        const std::lock_guard lock(m_lastLock);
+        m_last = use;
+    }
     const auto correction = std::chrono::round<SteadyClock::duration>(
         std::chrono::duration<double, std::milli>(correctionMs));
     return ToneStart::heardAt(start.onset() + correction, std::move(use));
@@ -61,8 +65,15 @@ std::optional<OutputUse> ServerToneOutput::currentOutput()
         return std::nullopt;
     }
     std::optional<OutputUse> use = m_engine->current();
-    if (use) {
-        applyCorrection(*use);
+    if (!use) {
+        return use;
+    }
+    applyCorrection(*use);
+    // No stream on it now: what the server reported at its last beep.
+    const std::lock_guard lock(m_lastLock);
+    if (!use->delayKnown && m_last && m_last->key == use->key) {
+        use->reportedDelayMs = m_last->reportedDelayMs;
+        use->delayKnown = true;
     }
     return use;
 }

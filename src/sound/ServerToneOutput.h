@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace ubrin {
@@ -80,6 +81,9 @@ private:
 
     std::unique_ptr<Engine> m_engine;
     const OutputCorrections *m_corrections;
+    /// The device of the last beep played, with the delay reported then.
+    mutable std::mutex m_lastLock;
+    std::optional<OutputUse> m_last;
 };
 
 } // namespace ubrin

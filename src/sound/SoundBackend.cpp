@@ -57,15 +57,7 @@ void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
 std::optional<QString> pulseServerName()
 {
     ServerQuery query;
-    askPulseServer(
-        [&query](pa_context *context) {
-            pa_operation *info = pa_context_get_server_info(context, &onServerInfo, &query);
-            if (info) {
-                pa_operation_unref(info);
-            }
-            return info != nullptr;
-        },
-        [&query] { return query.done; });
+    askPulseServerInfo(&onServerInfo, &query, [&query] { return query.done; });
     return query.name;
 }
 
