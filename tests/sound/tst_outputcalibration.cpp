@@ -10,6 +10,8 @@
 #include "ToneFile.h"
 #include "kit/ToneOutputTesting.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +71,8 @@ private slots:
     void withoutInputNothingIsKept_data();
     void withoutInputNothingIsKept();
     void eachDeviceUsesItsOwnCorrection();
+    void noiseInTheMicrophonesPath_data();
+    void noiseInTheMicrophonesPath();
     void commandLineKeepsAndForgets_data();
     void commandLineKeepsAndForgets();
 
@@ -333,6 +337,81 @@ void TestOutputCalibration::eachDeviceUsesItsOwnCorrection()
     QCOMPARE(heard.errorsMs.size(), 1U);
     qInfo("default changed during the wait, reported - heard (ms): %.3f", heard.errorsMs[0]);
     QVERIFY(std::abs(heard.errorsMs[0]) <= 3.0);
+}
+
+void TestOutputCalibration::noiseInTheMicrophonesPath_data()
+{
+    QTest::addColumn<int>("peak");
+    QTest::addColumn<bool>("kept");
+    // Below the tone's threshold, and louder than the tone itself.
+    QTest::newRow("noise under the tone") << 1500 << true;
+    QTest::newRow("noise louder than the tone") << 32767 << false;
+}
+
+/// Noise mixed into what the microphone hears: under the tone, the calibration still finds the
+/// delay, and the tests after it are true; louder than the tone, nothing is kept, with the
+/// reason.
+void TestOutputCalibration::noiseInTheMicrophonesPath()
+{
+    QFETCH(int, peak);
+    QFETCH(bool, kept);
+    QVERIFY(pactl({QStringLiteral("set-default-sink"), slowSink}));
+    // Half a minute of white noise of that peak, 48 kHz stereo, played at unity.
+    const QString noisePath = m_dir.filePath(QStringLiteral("noise-%1.raw").arg(peak));
+    {
+        QFile file(noisePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        std::vector<qint16> samples(30 * 48000 * 2);
+        quint32 state = 12345;
+        for (qint16 &sample : samples) {
+            state = state * 1664525U + 1013904223U;
+            sample = qint16(int(state >> 16) % (2 * peak + 1) - peak);
+        }
+        file.write(reinterpret_cast<const char *>(samples.data()),
+                   qint64(samples.size() * sizeof(qint16)));
+    }
+    QProcess noise;
+    noise.start(QStringLiteral("pacat"),
+                {QStringLiteral("--playback"), QStringLiteral("--device=") + realEnd,
+                 QStringLiteral("--latency-msec=5"), QStringLiteral("--rate=48000"),
+                 QStringLiteral("--channels=2"), QStringLiteral("--format=s16le"),
+                 QStringLiteral("--raw"), noisePath});
+    QVERIFY(noise.waitForStarted());
+    const auto stopNoise = qScopeGuard([&noise] {
+        noise.terminate();
+        noise.waitForFinished(5000);
+    });
+    std::this_thread::sleep_for(1s);
+    const auto output = outputForSession(*m_corrections);
+    QVERIFY(output->loadTone(m_tonePath));
+    if (!kept) {
+        const CalibrationOutcome outcome = calibrate(*output);
+        qInfo("%s", qPrintable(outcome.text()));
+        QVERIFY(!outcome.accepted());
+        QVERIFY2(outcome.text().contains(QStringLiteral("Rien n'est gardé")),
+                 qPrintable(outcome.text()));
+        return;
+    }
+    // As above: a test device that missed a cycle under load is measured again.
+    for (int round = 1;; ++round) {
+        const CalibrationOutcome outcome = calibrate(*output);
+        qInfo("round %d, with noise: %s", round, qPrintable(outcome.text()));
+        if (outcome.accepted()) {
+            QVERIFY(m_corrections->store(outcome.device->key, outcome.correction()));
+        }
+        const std::vector<double> after =
+            outcome.accepted() ? errorsOfTests(*output, 3) : std::vector<double>();
+        qInfo("with noise, after calibration, reported - heard (ms): %s",
+              listed(after).constData());
+        const bool steady = after.size() == 3 && std::abs(median(after)) <= 1.0;
+        if (!steady && round < 3) {
+            continue;
+        }
+        QVERIFY2(outcome.accepted(), qPrintable(outcome.text()));
+        QVERIFY(std::abs(outcome.delayMs - slowDelayMs) < 10.0);
+        QVERIFY2(steady, listed(after).constData());
+        break;
+    }
 }
 
 void TestOutputCalibration::commandLineKeepsAndForgets_data()
