@@ -53,6 +53,20 @@ std::optional<OutputCorrection> OutputCorrections::find(const QString &key) cons
     };
 }
 
+std::map<QString, double> OutputCorrections::all() const
+{
+    QSettings file(m_path, QSettings::IniFormat);
+    file.beginGroup(QStringLiteral("sorties"));
+    std::map<QString, double> corrections;
+    for (const QString &group : file.childGroups()) {
+        const QString key = QUrl::fromPercentEncoding(group.toLatin1());
+        if (const std::optional<OutputCorrection> found = find(key)) {
+            corrections[key] = found->correctionMs;
+        }
+    }
+    return corrections;
+}
+
 bool OutputCorrections::store(const QString &key, const OutputCorrection &correction)
 {
     QSettings file(m_path, QSettings::IniFormat);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace ubrin {
@@ -36,6 +37,8 @@ public:
 
     /// The correction of the device named key; nothing when it was never calibrated.
     std::optional<OutputCorrection> find(const QString &key) const;
+    /// Every device's correction in milliseconds, by key.
+    std::map<QString, double> all() const;
     /// Keeps correction for key, over any earlier one; false (nothing kept) when the file cannot
     /// be written.
     bool store(const QString &key, const OutputCorrection &correction);

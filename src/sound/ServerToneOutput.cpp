@@ -14,9 +14,9 @@ ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine,
 double ServerToneOutput::applyCorrection(OutputUse &use) const
 {
     // Only this device's own calibration: another device's delay says nothing of this one.
-    const std::optional<OutputCorrection> found =
-        m_corrections ? m_corrections->find(use.key) : std::nullopt;
-    use.correctionMs = found ? found->correctionMs : 0.0;
+    const std::lock_guard lock(m_lastLock);
+    const auto found = m_warmCorrections.find(use.key);
+    use.correctionMs = found != m_warmCorrections.end() ? found->second : 0.0;
     return use.correctionMs;
 }
 
@@ -34,6 +34,9 @@ bool ServerToneOutput::loadTone(const QString &path)
 
 void ServerToneOutput::warmUp()
 {
+    // Read now, a second before the beep, so that the beep itself waits for no disk; a
+    // calibration kept since (by another copy too) counts from the next test.
+    readCorrections();
     if (m_engine->started()) {
         m_engine->warmUp();
     }
@@ -59,11 +62,20 @@ ToneStart ServerToneOutput::sndPlaySoundA(const QString &name, unsigned)
     return ToneStart::heardAt(start.onset() + correction, std::move(use));
 }
 
+void ServerToneOutput::readCorrections()
+{
+    std::map<QString, double> read =
+        m_corrections ? m_corrections->all() : std::map<QString, double>();
+    const std::lock_guard lock(m_lastLock);
+    m_warmCorrections = std::move(read);
+}
+
 std::optional<OutputUse> ServerToneOutput::currentOutput()
 {
     if (!m_engine->started()) {
         return std::nullopt;
     }
+    readCorrections();
     std::optional<OutputUse> use = m_engine->current();
     if (!use) {
         return use;

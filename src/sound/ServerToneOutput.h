@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,12 +79,16 @@ protected:
 private:
     /// Adds the device's correction, if it has one, to use and returns it in milliseconds.
     double applyCorrection(OutputUse &use) const;
+    /// Reads every device's correction from the file.
+    void readCorrections();
 
     std::unique_ptr<Engine> m_engine;
     const OutputCorrections *m_corrections;
-    /// The device of the last beep played, with the delay reported then.
+    /// The device of the last beep played, with the delay reported then, and the corrections as
+    /// read at the last warm-up: a beep reads no file.
     mutable std::mutex m_lastLock;
     std::optional<OutputUse> m_last;
+    std::map<QString, double> m_warmCorrections;
 };
 
 } // namespace ubrin

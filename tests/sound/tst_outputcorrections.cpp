@@ -43,6 +43,10 @@ private slots:
         QVERIFY(!again.find(QStringLiteral("bluez_output.00_1B")));
         QVERIFY(!again.find(QString()));
 
+        // What a warm-up reads, for the beep to apply without reading the file.
+        const std::map<QString, double> all{{bluetooth, 152.25}, {hdmi, 80.0}};
+        QVERIFY(again.all() == all);
+
         QVERIFY(again.forget(bluetooth));
         QVERIFY(!again.find(bluetooth));
         QVERIFY(!again.forget(bluetooth));
