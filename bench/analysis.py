@@ -12,7 +12,7 @@ HOLE_US = 500
 MATCH_BEFORE_US = 20_000
 MATCH_AFTER_US = 1_000_000
 # The audio layer alone: a heard tone this close to its written length is whole (the tolerance
-# of tests/sound/kit/OnsetComparison.cpp).
+# of src/listening/OnsetComparison.cpp).
 ONSET_WHOLE_US = 1500
 # A press whose XTest call and flush took longer than this has no known moment.
 HELD_UP_US = 500

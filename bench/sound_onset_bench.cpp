@@ -12,13 +12,13 @@
 // Without a session it times the calls against a server that is not there:
 //   sound-onset-bench --no-server [beeps]
 
+#include "MonitorRecorder.h"
+#include "OnsetComparison.h"
 #include "PipeWireToneOutput.h"
 #include "PulseToneOutput.h"
 #include "SoundBackend.h"
 #include "ToneFile.h"
 #include "kit/BeepCycle.h"
-#include "kit/MonitorRecorder.h"
-#include "kit/OnsetComparison.h"
 
 #include <QTemporaryDir>
 
@@ -134,15 +134,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    using Clocking = soundtest::MonitorRecorder::Clocking;
-    const Clocking truth = soundtest::MonitorRecorder::sessionClocking();
-    soundtest::MonitorRecorder monitor(truth);
+    using Clocking = listening::MonitorRecorder::Clocking;
+    const Clocking truth = listening::MonitorRecorder::sessionClocking();
+    listening::MonitorRecorder monitor(truth);
     if (const auto failure = monitor.start(server, monitorName)) {
         std::fprintf(stderr, "%s\n", qPrintable(*failure));
         return 1;
     }
     // Where both can be had, the pulse layer's dating of the same beeps beside the native one.
-    std::optional<soundtest::MonitorRecorder> pulseMonitor;
+    std::optional<listening::MonitorRecorder> pulseMonitor;
     if (truth == Clocking::PipeWireGraph) {
         pulseMonitor.emplace(Clocking::PulseLatency);
         // Only a comparison: the beeps are still dated by the graph's clock without it (the
@@ -196,14 +196,14 @@ int main(int argc, char *argv[])
     }
 
     const double toneMs = 3000.0 * 1000.0 / 22050.0;
-    const auto heard = soundtest::compareOnsets(monitor, reported, toneMs);
+    const auto heard = listening::compareOnsets(monitor, reported, toneMs);
     std::printf("beeps %d, wait %lld ms, monitor at %d Hz, heard onsets dated by %s\n", beeps,
                 static_cast<long long>(wait.count()), monitor.sampleRate(),
-                soundtest::MonitorRecorder::clockingName(truth));
+                listening::MonitorRecorder::clockingName(truth));
     // Heard onset by the pulse layer minus heard onset by PipeWire's clock, per beep.
     std::vector<double> truthsMs;
     if (pulseMonitor) {
-        const auto byPulse = soundtest::compareOnsets(*pulseMonitor, reported, toneMs);
+        const auto byPulse = listening::compareOnsets(*pulseMonitor, reported, toneMs);
         if (byPulse.unheard == 0 && heard.unheard == 0) {
             for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
                 truthsMs.push_back(heard.errorsMs[i] - byPulse.errorsMs[i]);

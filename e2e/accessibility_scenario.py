@@ -17,6 +17,7 @@ from .scenarios import (ABOUT_TITLE, HELP_TITLE, LONGEST_WAIT, RECORD_DIALOG_TIT
 from .screen_reader import ScreenReader
 
 STATISTICS_TITLE = "Statistiques : Ubrin Test"
+OUTPUT_TITLE = "Sortie son"
 EMPTY_NAME_MESSAGE = "Un charactere minimum SVP"
 NAME_LABEL = "Entrée votre Nom :"
 NAME = "Zoe a11y"
@@ -220,7 +221,8 @@ def scenario_accessibility(ctx):
 
     # Every window by keyboard, closed with Escape.
     for keys, title in ((["alt+r"], RECORDS_TITLE), (["F1"], HELP_TITLE),
-                        (["alt+question", "p"], ABOUT_TITLE), (["alt+s"], STATISTICS_TITLE)):
+                        (["alt+question", "p"], ABOUT_TITLE), (["alt+s"], STATISTICS_TITLE),
+                        (["alt+o", "s"], OUTPUT_TITLE)):
         program.activate()
         mark = time.monotonic()
         chord(ctx, keys[0])
@@ -260,6 +262,13 @@ def scenario_accessibility(ctx):
                 ctx.note(f"help, Down: Orca said {heard.text!r}")
             ctx.expect(not any("Delais" in u.text for u in reader.program_said(mark)),
                        "the records' headings read in help mode")
+        elif title == OUTPUT_TITLE:
+            # The device the beep goes to, and its correction, are said where they are shown.
+            tree = reader.tree(title)
+            names = [o["name"] for o in tree]
+            ctx.note(f"{title!r}: {names!r}")
+            ctx.expect(any(n.startswith("Sortie son : ") for n in names) and
+                       "Correction en vigueur : aucune" in names, f"{title!r} names {names!r}")
         elif title == ABOUT_TITLE:
             ctx.expect(focus and focus["name"] == "OK", f"focus in About: {focus!r}")
             reached = []

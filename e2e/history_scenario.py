@@ -17,7 +17,7 @@ from .scenarios import (LONGEST_WAIT, NAME, RESPONSE_TIME, SAFE_BEFORE_BEEP, con
 STATISTICS_TITLE = "Statistiques : Ubrin Test"
 EXPORT_DIALOG_TITLE = "Exporter l'historique"
 HISTORY_HEADER = ["when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound",
-                  "session"]
+                  "session", "output", "output_delay_ms", "correction_ms"]
 # The window's layout: 8-pixel margins, the buttons' row at the bottom.
 MARGIN = 8
 BUTTON_ROW = 24
@@ -106,6 +106,10 @@ def scenario_statistics(ctx):
     # One run of the program: one session, named by when it started.
     sessions = {row[7] for row in attempts}
     assert len(sessions) == 1 and all(sessions), f"sessions {sessions!r}"
+    # The beeps went to the session's own sink, never calibrated here.
+    devices = {(row[8], row[10]) for row in attempts[:2]}
+    assert devices == {(os.environ.get("SOUND_SESSION_SINK", "ubrin_null"), "0.000")}, \
+        f"devices {devices!r}"
     delays = [float(row[2]) / 1000 for row in attempts[:2]]
     for delay, (low, high) in zip(delays, measured):
         assert low - 0.030 <= delay <= high + 0.030, \

@@ -11,8 +11,8 @@ import time
 RATE = 48000
 # What counts as the tone is written once, beside the C++ detector of the sound tests and the
 # benchmarks' robot: its threshold, and the silence that ends a tone.
-_DETECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tests",
-                         "support", "ToneTracker.h")
+_DETECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src",
+                         "listening", "ToneTracker.h")
 
 
 def _detector_constant(name):

@@ -34,7 +34,7 @@ RATE = 48000
 FRAME = RATE // 200  # 5 ms
 TONE_HZ = 3000
 TONE_SECONDS = 3000 / 22050
-LOUD = 2000  # the tone detector's threshold (tests/support/ToneTracker.h)
+LOUD = 2000  # the tone detector's threshold (src/listening/ToneTracker.h)
 # Five fast records: a reaction of 0.1 s enters none of them, and is only announced.
 FAST_RECORDS = "".join(f'"R{i}",0.0{i + 4},#2026-12-20#,"Rapide"\r\n' for i in range(1, 6))
 # A wait of 3.5 s to 4 s in the 5-minute range (the probe maps its range onto 1 + 12 r).

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "AttemptLog.h"
+#include "CalibrationCommand.h"
 #include "HistoryReader.h"
 #include "StatsReport.h"
 
@@ -148,6 +149,7 @@ struct Companion
 constexpr std::array companions{
     Companion{"periode", "stats"},
     Companion{"comparer", "stats"},
+    Companion{"oublier", "calibrer"},
 };
 
 void addToolkitOptions(QCommandLineParser &parser)
@@ -255,6 +257,16 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
                        "précédente de même durée) ou l'un des mots de --periode."),
         QStringLiteral("période"));
     parser.addOption(compare);
+    const QCommandLineOption calibrate(
+        QStringLiteral("calibrer"),
+        QStringLiteral("Mesure le délai que la sortie son en cours n'annonce pas (l'entrée par "
+                       "défaut, un micro près d'elle, écoute le bip), le garde pour cette sortie "
+                       "et quitte."));
+    parser.addOption(calibrate);
+    const QCommandLineOption forget(
+        QStringLiteral("oublier"),
+        QStringLiteral("Avec --calibrer : oublie la correction de la sortie son en cours."));
+    parser.addOption(forget);
     addToolkitOptions(parser);
     const bool parsed = parser.parse(QCoreApplication::arguments());
     // --help and --version answer whatever else the line holds, as the user asked for them.
@@ -277,6 +289,15 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
             stderr, "%s\n",
             qPrintable(QStringLiteral("ubrin-test : %1 ; voir ubrin-test --help.").arg(*refusal)));
         return 2;
+    }
+    if (parser.isSet(calibrate) && parser.isSet(stats)) {
+        std::fputs("ubrin-test : --calibrer et --stats ne vont pas ensemble ; voir ubrin-test "
+                   "--help.\n",
+                   stderr);
+        return 2;
+    }
+    if (parser.isSet(calibrate)) {
+        return runCalibrationCommand(parser.isSet(forget));
     }
     if (parser.isSet(stats)) {
         return printStatistics(parser.value(period), parser.value(compare));

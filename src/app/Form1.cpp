@@ -224,6 +224,9 @@ void Form1::buildMenus()
         m_options.optionredui_Click();
         syncOptionMenu();
     });
+    if (m_parts.corrections) {
+        addOutputItems();
+    }
 
     m_record = bar->addAction(QStringLiteral("&Records"));
     m_record->setObjectName(QStringLiteral("Record"));
@@ -244,6 +247,20 @@ void Form1::buildMenus()
     connect(m_aPropos, &QAction::triggered, this, [this] { a_propos_Click(); });
 
     syncOptionMenu();
+}
+
+void Form1::addOutputItems()
+{
+    m_menuoption->addSeparator()->setObjectName(QStringLiteral("sortieSepar"));
+    QAction *shown = m_menuoption->addAction(QStringLiteral("&Sortie son…"));
+    shown->setObjectName(QStringLiteral("sortieSon"));
+    connect(shown, &QAction::triggered, this, [this] { m_sortieSon.show(); });
+    QAction *calibrate = m_menuoption->addAction(QStringLiteral("&Calibrer la sortie son…"));
+    calibrate->setObjectName(QStringLiteral("calibrerSortie"));
+    connect(calibrate, &QAction::triggered, this, [this] { m_sortieSon.show().calibrate(); });
+    QAction *forget = m_menuoption->addAction(QStringLiteral("O&ublier la correction"));
+    forget->setObjectName(QStringLiteral("oublierCorrection"));
+    connect(forget, &QAction::triggered, this, [this] { m_sortieSon.show().forget(); });
 }
 
 void Form1::syncOptionMenu()

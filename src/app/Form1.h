@@ -3,6 +3,7 @@
 
 #include "FormAbout.h"
 #include "FormAffRecor.h"
+#include "FormSortieSon.h"
 #include "FormStatistiques.h"
 #include "LazyWindow.h"
 #include "MainView.h"
@@ -66,6 +67,9 @@ public:
         /// Whether input events are stamped on the monotonic clock, as X11 stamps them; empty
         /// for what the window system says.
         std::optional<bool> inputStampsMonotonic = {};
+        /// Each output device's correction, for the "Sortie son" window; null leaves the window
+        /// and its items out of the Option menu.
+        OutputCorrections *corrections = nullptr;
     };
 
     explicit Form1(const Parts &parts);
@@ -76,6 +80,7 @@ public:
     LazyWindow<FormAffRecor> &recordsWindow() { return m_affRecor; }
     LazyWindow<FormAbout> &aboutWindow() { return m_about; }
     LazyWindow<FormStatistiques> &statisticsWindow() { return m_statistiques; }
+    LazyWindow<FormSortieSon> &outputWindow() { return m_sortieSon; }
     const WaitRangeOptions &options() const { return m_options; }
 
     // MainView
@@ -116,6 +121,8 @@ private:
     void buildControls();
     void buildMenus();
     void syncOptionMenu();
+    /// The Option menu's items of the "Sortie son" window.
+    void addOutputItems();
     void Form_Load();
     void Form_Unload();
     /// Key preview: every key reaches the window before the Start button.
@@ -140,6 +147,11 @@ private:
     LazyWindow<FormStatistiques> m_statistiques{[this] {
         return new FormStatistiques(this,
                                     {.path = m_parts.historyPath, .recorder = m_parts.history});
+    }};
+    LazyWindow<FormSortieSon> m_sortieSon{[this] {
+        return new FormSortieSon(
+            this, m_parts.tone, *m_parts.corrections,
+            calibrationPlanFor(m_parts.tone, QString::fromUtf16(toneFileName)));
     }};
     WaitRangeOptions m_options;
     /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.

@@ -8,6 +8,7 @@
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "MessageBox.h"
+#include "OutputCorrections.h"
 #include "Placement.h"
 #include "ProgramEnd.h"
 #include "RandomSource.h"
@@ -82,7 +83,8 @@ ProgramParts::ProgramParts(ProgramChoices choices)
         m_ownRandom = std::make_unique<MersenneRandomSource>();
         m_random = m_ownRandom.get();
     }
-    m_tone = choices.tone ? choices.tone(m_clock) : makeSystemToneOutput();
+    m_corrections = std::make_unique<OutputCorrections>(choices.correctionsPath);
+    m_tone = choices.tone ? choices.tone(m_clock) : makeSystemToneOutput(m_corrections.get());
     m_history = std::make_unique<history::HistoryRecorder>(history::HistoryRecorder::Setup{
         .log = history::AttemptLog(m_historyPath),
         .soundName = [tone = m_tone.get()] { return toneName(*tone); },
@@ -118,6 +120,7 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
         .observer = *m_history,
         .historyPath = m_historyPath,
         .history = m_history.get(),
+        .corrections = m_corrections.get(),
     };
 }
 

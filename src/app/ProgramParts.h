@@ -11,6 +11,7 @@
 
 namespace ubrin {
 
+class OutputCorrections;
 class RandomSource;
 class ReactionObserver;
 class RecordEntry;
@@ -32,6 +33,8 @@ struct ProgramChoices
     ReactionObserver *observer = nullptr;
     /// Where every attempt is kept; empty for attempts.csv in the user's data folder.
     QString historyPath = {};
+    /// Where each output device's correction is kept; empty for the user's configuration.
+    QString correctionsPath = {};
 };
 
 /// The main window's real collaborators, built once before it and lent to it: the clock, the
@@ -53,6 +56,8 @@ private:
     SystemClock m_clock;
     std::unique_ptr<RandomSource> m_ownRandom;
     RandomSource *m_random = nullptr;
+    /// Outlives the tone output, which reads it at every beep.
+    std::unique_ptr<OutputCorrections> m_corrections;
     std::unique_ptr<ToneOutput> m_tone;
     /// Built with the main window (see forWindow), kept after it.
     std::unique_ptr<RecordEntry> m_records;

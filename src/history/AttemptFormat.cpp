@@ -18,7 +18,8 @@ struct NamedField
     bool number = false;
 };
 
-/// The fields of an attempt, in the order a new file has them; the session only when known.
+/// The fields of an attempt, in the order a new file has them; the session and the device only
+/// when known.
 std::vector<NamedField> fieldsOf(const AttemptEntry &entry, QByteArrayView outcome)
 {
     std::vector<NamedField> fields{
@@ -33,8 +34,17 @@ std::vector<NamedField> fieldsOf(const AttemptEntry &entry, QByteArrayView outco
         {"wait_s", QByteArray::number(entry.waitS, 'f', 3), true},
         {"sound", entry.sound.toUtf8()},
     };
-    if (!entry.session.isEmpty()) {
+    // Without a header the columns are placed by position: a line with the device has a
+    // session field, empty if need be, to keep the device in its columns.
+    if (!entry.session.isEmpty() || entry.output) {
         fields.push_back({"session", entry.session});
+    }
+    if (entry.output) {
+        fields.push_back({"output", entry.output->key.toUtf8()});
+        fields.push_back(
+            {"output_delay_ms", QByteArray::number(entry.output->reportedDelayMs, 'f', 3), true});
+        fields.push_back(
+            {"correction_ms", QByteArray::number(entry.output->correctionMs, 'f', 3), true});
     }
     return fields;
 }

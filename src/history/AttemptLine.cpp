@@ -142,10 +142,10 @@ int splitFields(std::string_view line, Fields &fields, Scratch &scratch, char se
     return count;
 }
 
-/// Fields a line cannot be read without. A header may leave out the sound and the session (a
-/// user who removed the sound column still has every time).
-constexpr std::array<bool, Columns::Count> requiredField{true, true, true,  true,
-                                                         true, true, false, false};
+/// Fields a line cannot be read without. A header may leave out the sound, the session and the
+/// device (a user who removed the sound column still has every time).
+constexpr std::array<bool, Columns::Count> requiredField{true,  true,  true,  true,  true, true,
+                                                         false, false, false, false, false};
 
 std::optional<Outcome> outcomeOf(std::string_view word)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Attempt.h"
+#include "ToneOutput.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,11 +19,15 @@ namespace ubrin::history {
 
 /// The first line of the history file. Lines written before the session column have seven
 /// fields, and are read as well.
-inline constexpr char headerLine[] = "when,outcome,delay_ms,mode,max_wait_s,wait_s,sound,session";
+/// The output device columns came last; lines without them are read as well.
+inline constexpr char headerLine[] =
+    "when,outcome,delay_ms,mode,max_wait_s,wait_s,sound,session,output,output_delay_ms,"
+    "correction_ms";
 
 /// The names of the columns, in the order this version writes them.
-inline constexpr std::array<std::string_view, 8> columnNames{
-    "when", "outcome", "delay_ms", "mode", "max_wait_s", "wait_s", "sound", "session"};
+inline constexpr std::array<std::string_view, 11> columnNames{
+    "when",    "outcome", "delay_ms",        "mode",         "max_wait_s", "wait_s", "sound",
+    "session", "output",  "output_delay_ms", "correction_ms"};
 
 /// The outcome word of a line that sets aside the attempt of the same time and session: the
 /// file is only ever appended to, and the export keeps both lines.
@@ -48,10 +53,13 @@ struct Columns
         Wait,
         Sound,
         Session,
+        Output,
+        OutputDelay,
+        Correction,
         Count
     };
     /// The position of each field; -1 when the file has no such column.
-    std::array<int, Count> at{0, 1, 2, 3, 4, 5, 6, 7};
+    std::array<int, Count> at{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     /// Fields a line must have to be read: one past the last required column.
     int required = 7;
     /// The separator of the fields: ',' or ';'.
@@ -84,6 +92,10 @@ struct AttemptEntry
     QString sound;
     /// The run of the program, as the time it started; empty writes no session column.
     QByteArray session = {};
+    /// The device the beep went through (the server's stable name), what the server reported
+    /// for it and the correction added to the onset, in milliseconds; none writes no device
+    /// columns.
+    std::optional<OutputUse> output = std::nullopt;
 };
 
 /// The word of the outcome column: "reaction", "false_start" or "timeout".
@@ -134,7 +146,8 @@ struct ParsedLine
 };
 
 /// Reads one line (without its line end) laid out as columns says; the sound and session
-/// columns go to sound and session.
+/// columns go to sound and session. The device columns are not needed for the figures, and are
+/// passed over.
 ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
                             std::string &session);
 

@@ -38,6 +38,7 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
         .waitS = end.waitSeconds,
         .sound = m_setup.soundName ? m_setup.soundName() : QString(),
         .session = m_setup.session,
+        .output = end.output,
     };
     // Kept in memory first: this run's figures never depend on the file being writable.
     Attempt kept;

@@ -142,7 +142,8 @@ AttemptEnd ReactionController::attemptEnd(AttemptEnd::Outcome outcome) const
                       .delaySeconds = outcome == AttemptEnd::Outcome::Reaction ? m_delai : 0.0,
                       .waitSeconds = m_tempsCible,
                       .maxWaitSeconds = m_options.tempHasard(),
-                      .mode = m_options.modeTest()};
+                      .mode = m_options.modeTest(),
+                      .output = m_bipDonne == 1 ? m_toneOutput : std::nullopt};
 }
 
 void ReactionController::falseStart()
@@ -213,6 +214,7 @@ void ReactionController::TimerHasard()
     // The five seconds count from the tone, however long the output took to start it.
     m_view.startTimeoutTimer();
     m_tempsBip = tone.onset();
+    m_toneOutput = tone.output();
     m_bipDonne = 1;
     m_observer.toneStarted(step, m_tempsDepart + toMicroseconds(m_tempsCible), m_tempsBip);
 }

@@ -97,6 +97,8 @@ private:
     TimePoint m_tempsDepart{};
     float m_tempsCible = 0.0f;
     TimePoint m_tempsBip{};
+    /// The device the last beep went through, for the history.
+    std::optional<OutputUse> m_toneOutput;
     double m_delai = 0.0;
     double m_delaiRecord = 0.0;
     double m_compteurMax = 0.0;

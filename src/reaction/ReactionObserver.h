@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "ToneOutput.h"
 
 #include <QString>
 
@@ -24,6 +25,9 @@ struct AttemptEnd
     /// TempHasard and mode_test of the test.
     int maxWaitSeconds = 0;
     QString mode;
+    /// The device the beep of this attempt went through; nothing when no beep was heard (a
+    /// false start before it) or the output cannot tell.
+    std::optional<OutputUse> output = std::nullopt;
 };
 
 /// Watches one reaction as it happens, without taking part in it: the wait drawn, each pass of

@@ -25,12 +25,37 @@ enum class ToneFailure
     Refused,  ///< the server refused the tone
 };
 
+/// The device a beep goes through, as the sound server names it, and what its onset takes from
+/// it: the delay the server reports for it, and the calibration's correction for what it does not
+/// report.
+struct OutputUse
+{
+    /// The server's stable name of the device (PipeWire's node.name, PulseAudio's sink name): the
+    /// key of its correction.
+    QString key = {};
+    /// The device as the server describes it to people ("Haut-parleurs intégrés"...).
+    QString description = {};
+    /// What the server reports between the stream and the device, in milliseconds.
+    double reportedDelayMs = 0.0;
+    /// The calibrated delay the report leaves out, added to the onset on this device only.
+    double correctionMs = 0.0;
+    /// Whether reportedDelayMs was read from a stream playing on the device; false when asked
+    /// before any beep played there.
+    bool delayKnown = true;
+};
+
 /// What became of a play call: the moment the tone's first sample reaches the listener, or why
 /// no tone plays.
 class ToneStart
 {
 public:
-    static ToneStart heardAt(TimePoint onset) { return ToneStart(onset, ToneFailure::NoServer); }
+    /// output: the device it plays through, when the output knows it.
+    static ToneStart heardAt(TimePoint onset, std::optional<OutputUse> output = std::nullopt)
+    {
+        ToneStart start(onset, ToneFailure::NoServer);
+        start.m_output = std::move(output);
+        return start;
+    }
     static ToneStart failed(ToneFailure why) { return ToneStart(std::nullopt, why); }
 
     bool played() const { return m_onset.has_value(); }
@@ -38,6 +63,8 @@ public:
     TimePoint onset() const { return *m_onset; }
     /// Only when !played().
     ToneFailure failure() const { return m_failure; }
+    /// The device it plays through; nothing when the output cannot tell (or for a failure).
+    const std::optional<OutputUse> &output() const { return m_output; }
 
 private:
     ToneStart(std::optional<TimePoint> onset, ToneFailure failure)
@@ -47,6 +74,7 @@ private:
 
     std::optional<TimePoint> m_onset;
     ToneFailure m_failure;
+    std::optional<OutputUse> m_output;
 };
 
 /// Where the beep goes. The wait warms the output up about a second before the beep is due, the
@@ -71,6 +99,9 @@ public:
     /// start of a test, so that the user hears of it before the wait rather than after. Nothing
     /// when it could, or when the output cannot tell yet.
     virtual std::optional<ToneFailure> missing() { return std::nullopt; }
+    /// The device a beep asked for now would go to (where the desktop sends sound), with the
+    /// delay last reported for it and its correction; nothing when the output cannot tell yet.
+    virtual std::optional<OutputUse> currentOutput() { return std::nullopt; }
     /// No beep is due any more: release the device once anything playing has finished.
     virtual void rest() = 0;
 };

@@ -3,14 +3,17 @@
 
 #include "ToneClip.h"
 
+#include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 #include <spa/node/io.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/utils/json.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -22,6 +25,8 @@ using namespace std::chrono_literals;
 
 // How long a beep waits for a stream that is still opening, and then for its first buffer.
 constexpr auto readyWait = 2s;
+// How long a question about the devices waits for a connection just made to list them.
+constexpr auto answerWait = 1s;
 // After the tone's last sample is due at the sink, the stream plays silence this much longer
 // before it closes, so that nothing of the tone is cut.
 constexpr auto playOutMargin = 100ms;
@@ -34,6 +39,33 @@ timespec toTimespec(TimePoint at)
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
     return timespec{static_cast<time_t>(ns.count() / SPA_NSEC_PER_SEC),
                     static_cast<long>(ns.count() % SPA_NSEC_PER_SEC)};
+}
+
+// The node name in the default metadata's value, {"name":"alsa_output..."}; empty when none.
+QString nameInMetadataValue(const char *value)
+{
+    if (!value) {
+        return {};
+    }
+    spa_json outer;
+    spa_json object;
+    spa_json_init(&outer, value, std::strlen(value));
+    if (spa_json_enter_object(&outer, &object) <= 0) {
+        return {};
+    }
+    char key[64];
+    while (spa_json_get_string(&object, key, sizeof key) > 0) {
+        char name[1024];
+        if (std::strcmp(key, "name") == 0) {
+            return spa_json_get_string(&object, name, sizeof name) > 0 ? QString::fromUtf8(name)
+                                                                       : QString();
+        }
+        const char *skipped = nullptr;
+        if (spa_json_next(&object, &skipped) <= 0) {
+            break;
+        }
+    }
+    return {};
 }
 
 // Held for a scope: every call into PipeWire's objects from outside its loop thread.
@@ -115,12 +147,109 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         coreBroken = false;
         spa_zero(coreListener);
         pw_core_add_listener(core, &coreListener, &coreEvents, this);
+        // The sinks and the default one, to know where the beep goes.
+        registry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+        if (registry) {
+            spa_zero(registryListener);
+            pw_registry_add_listener(registry, &registryListener, &registryEvents, this);
+        }
+        devicesKnown = false;
+        devicesSync = pw_core_sync(core, PW_ID_CORE, 0);
         return true;
+    }
+
+    void forgetDevices()
+    {
+        if (metadata) {
+            spa_hook_remove(&metadataListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(metadata));
+            metadata = nullptr;
+        }
+        if (registry) {
+            spa_hook_remove(&registryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy *>(registry));
+            registry = nullptr;
+        }
+        sinks.clear();
+        defaultSink.clear();
+        devicesKnown = false;
+    }
+
+    static void onGlobal(void *userdata, uint32_t id, uint32_t, const char *type, uint32_t,
+                         const spa_dict *props)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0 && props) {
+            const char *mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
+            const char *name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+            if (mediaClass && name && std::strcmp(mediaClass, "Audio/Sink") == 0) {
+                const char *description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+                self->sinks[id] = {QString::fromUtf8(name),
+                                   QString::fromUtf8(description ? description : name)};
+            }
+        } else if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0 && props && !self->metadata) {
+            const char *name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
+            if (name && std::strcmp(name, "default") == 0) {
+                self->metadata = static_cast<pw_metadata *>(
+                    pw_registry_bind(self->registry, id, type, PW_VERSION_METADATA, 0));
+                if (self->metadata) {
+                    spa_zero(self->metadataListener);
+                    pw_metadata_add_listener(self->metadata, &self->metadataListener,
+                                             &metadataEvents, self);
+                    // Its properties come before this answer: then the default is known.
+                    self->devicesKnown = false;
+                    self->devicesSync = pw_core_sync(self->core, PW_ID_CORE, self->devicesSync);
+                }
+            }
+        }
+    }
+
+    static void onGlobalRemove(void *userdata, uint32_t id)
+    {
+        static_cast<Engine *>(userdata)->sinks.erase(id);
+    }
+
+    static int onMetadataProperty(void *userdata, uint32_t subject, const char *key, const char *,
+                                  const char *value)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (subject == PW_ID_CORE && (!key || std::strcmp(key, "default.audio.sink") == 0)) {
+            self->defaultSink = key ? nameInMetadataValue(value) : QString();
+            pw_thread_loop_signal(self->loop, false);
+        }
+        return 0;
+    }
+
+    static void onCoreDone(void *userdata, uint32_t id, int seq)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (id == PW_ID_CORE && seq == self->devicesSync) {
+            self->devicesKnown = true;
+            pw_thread_loop_signal(self->loop, false);
+        }
+    }
+
+    /// The sink of node name, as the server describes it; the name itself when unknown.
+    QString descriptionOf(const QString &name) const
+    {
+        for (const auto &[id, sink] : sinks) {
+            if (sink.name == name) {
+                return sink.description;
+            }
+        }
+        return name;
+    }
+
+    /// The default sink changed since the stream opened on another one.
+    bool streamTargetStale() const
+    {
+        return stream && !defaultSink.isEmpty() && streamTarget != defaultSink;
     }
 
     void disconnectCore()
     {
         closeStream();
+        forgetDevices();
         if (core) {
             spa_hook_remove(&coreListener);
             pw_core_disconnect(core);
@@ -136,6 +265,12 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         pw_properties *props =
             pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                               PW_KEY_NODE_LATENCY, nodeLatency, nullptr);
+        // Named to the session manager, so that the sink it plays on is the one known here; with
+        // no default known yet, wherever the session manager links it.
+        streamTarget = defaultSink;
+        if (!streamTarget.isEmpty()) {
+            pw_properties_set(props, PW_KEY_TARGET_OBJECT, streamTarget.toUtf8().constData());
+        }
         streamFailed = false;
         timed = false;
         toneWanted = false;
@@ -261,6 +396,9 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         const uint64_t cycle = known ? cycleTicks(time) : 0;
         countCyclesMissedUnderTone(known ? time.ticks : 0, cycle);
         previousTicks = known ? time.ticks : 0;
+        if (known) {
+            lastDelayNs.store(toNanoseconds(time.delay, time.rate), std::memory_order_relaxed);
+        }
         if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
             // The sink takes this cycle the buffer filled in the last one: this buffer goes out
             // one cycle from now, then travels the graph's delay, behind whatever the stream
@@ -377,6 +515,11 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         if (streamFailed && stream) {
             closeStream();
         }
+        // The desktop sends sound elsewhere now: the beep follows it, unless a tone is still
+        // playing out on the former device.
+        if (streamTargetStale() && !toneInFlight.load()) {
+            closeStream();
+        }
         if (connectCore() && !stream) {
             openStream();
         }
@@ -436,13 +579,54 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             return ToneStart::failed(failure());
         }
         const TimePoint onset{std::chrono::nanoseconds(toneOnsetNs.load())};
+        const std::optional<OutputUse> through = useOf(streamTarget);
         // Nothing more is due: the stream closes once the tone has played out.
         wanted = false;
         const auto length = std::chrono::microseconds(
             qint64(clip.pcm.size()) / qint64(sizeof(int16_t)) * 1'000'000 / clip.sampleRate);
         closeAt = onset + length + playOutMargin;
         armTimer(closeAt);
-        return ToneStart::heardAt(onset);
+        return ToneStart::heardAt(onset, through);
+    }
+
+    /// The device of node name with the delay last reported on the way to it; nothing for no
+    /// name.
+    std::optional<OutputUse> useOf(const QString &name) const
+    {
+        if (name.isEmpty()) {
+            return std::nullopt;
+        }
+        return OutputUse{.key = name,
+                         .description = descriptionOf(name),
+                         .reportedDelayMs = stream ? double(lastDelayNs.load()) / 1e6 : 0.0};
+    }
+
+    std::optional<OutputUse> current() override
+    {
+        LoopLock lock(loop);
+        if (coreBroken) {
+            disconnectCore();
+        }
+        if (!connectCore()) {
+            return std::nullopt;
+        }
+        const TimePoint deadline = SteadyClock::now() + answerWait;
+        while (!devicesKnown && !coreBroken) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - SteadyClock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            timespec until{};
+            pw_thread_loop_get_time(loop, &until, left.count());
+            pw_thread_loop_timed_wait_full(loop, &until);
+        }
+        // The delay is known from a stream running on that very device.
+        std::optional<OutputUse> use = useOf(defaultSink);
+        if (use) {
+            use->delayKnown = isRunning() && streamTarget == defaultSink;
+        }
+        return use;
     }
 
     std::optional<ToneFailure> missing() override
@@ -501,7 +685,25 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     spa_hook coreListener{};
     /// The server hung up: the core is let go of at the next chance.
     bool coreBroken = false;
+    pw_registry *registry = nullptr;
+    spa_hook registryListener{};
+    pw_metadata *metadata = nullptr;
+    spa_hook metadataListener{};
+    struct Sink
+    {
+        QString name;
+        QString description;
+    };
+    /// The sinks of the graph, by global id.
+    std::map<uint32_t, Sink> sinks;
+    /// The node name of the sink the desktop sends sound to; empty when none is known.
+    QString defaultSink;
+    /// The sinks and the default are known since the connection.
+    bool devicesKnown = false;
+    int devicesSync = 0;
     pw_stream *stream = nullptr;
+    /// The sink the stream was opened on; empty when none was named.
+    QString streamTarget;
     spa_hook streamListener{};
     /// The stream failed or was taken away.
     bool streamFailed = false;
@@ -529,6 +731,8 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     std::atomic<uint32_t> lastCycleRate{0};
     /// Cycles the graph ran without this stream while a tone was due or playing.
     std::atomic<uint64_t> cyclesMissedUnderTones{0};
+    /// The delay from the stream to the sink at the last buffer filled, in nanoseconds.
+    std::atomic<int64_t> lastDelayNs{0};
     // The data thread's alone.
     /// Where the tone is being written, -1 when none is.
     qsizetype tonePosition = -1;
@@ -539,6 +743,20 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         pw_core_events events{};
         events.version = PW_VERSION_CORE_EVENTS;
         events.error = &Engine::onCoreError;
+        events.done = &Engine::onCoreDone;
+        return events;
+    }();
+    static constexpr pw_registry_events registryEvents = [] {
+        pw_registry_events events{};
+        events.version = PW_VERSION_REGISTRY_EVENTS;
+        events.global = &Engine::onGlobal;
+        events.global_remove = &Engine::onGlobalRemove;
+        return events;
+    }();
+    static constexpr pw_metadata_events metadataEvents = [] {
+        pw_metadata_events events{};
+        events.version = PW_VERSION_METADATA_EVENTS;
+        events.property = &Engine::onMetadataProperty;
         return events;
     }();
     static constexpr pw_stream_events streamEvents = [] {
@@ -551,8 +769,9 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     }();
 };
 
-PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote)
-    : ServerToneOutput(std::make_unique<Engine>(remote))
+PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote,
+                                       const OutputCorrections *corrections)
+    : ServerToneOutput(std::make_unique<Engine>(remote), corrections)
 {
 }
 

@@ -18,14 +18,19 @@ namespace ubrin {
 /// that runs on silence, the beep places the tone at the start of the next buffer and returns
 /// with the moment its first sample will be heard (waiting a bounded time for a stream still
 /// opening), and the stream closes once the tone has played out. A server that went away is
-/// looked for again at the next warm-up.
+/// looked for again at the next warm-up. The stream goes to the default sink of the moment it
+/// opens, named to the session manager, and is opened again on the new one when the default
+/// changes before a beep: the onset and the history then speak of the device the tone really
+/// plays on.
 class PipeWireToneOutput final : public ServerToneOutput
 {
 public:
     /// remote: the name or path of a PipeWire socket, unless PIPEWIRE_REMOTE names one; empty
     /// for the user's own server, found as every PipeWire client finds it (PIPEWIRE_REMOTE,
     /// PIPEWIRE_RUNTIME_DIR, XDG_RUNTIME_DIR).
-    explicit PipeWireToneOutput(const QByteArray &remote = {});
+    /// corrections: the calibrated delays of the devices; null for none.
+    explicit PipeWireToneOutput(const QByteArray &remote = {},
+                                const OutputCorrections *corrections = nullptr);
     ~PipeWireToneOutput() override;
     Q_DISABLE_COPY_MOVE(PipeWireToneOutput)
 

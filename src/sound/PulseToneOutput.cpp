@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -25,6 +26,11 @@ constexpr auto readyWait = std::chrono::seconds(2);
 // How long the start of a test waits to learn whether a server answers; a local server answers
 // within milliseconds, and a missing one fails at once.
 constexpr auto answerWait = std::chrono::milliseconds(250);
+// A server that went away is looked for again this often, so that the connection is back before
+// the next test.
+constexpr pa_usec_t reconnectUsec = 1'000'000;
+// How long a question about the devices waits for a connection just made to list them.
+constexpr auto devicesWait = std::chrono::seconds(1);
 
 constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
     PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -45,6 +51,13 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             pa_threaded_mainloop_free(loop);
             loop = nullptr;
         }
+        if (loop) {
+            // Connected from the start and kept: a server that leaves when no client holds it
+            // (PulseAudio's exit-idle-time) stays for the first test, and the default sink is
+            // followed from here on.
+            PulseLoopLock lock(loop);
+            connect();
+        }
     }
 
     ~Engine()
@@ -56,6 +69,10 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             PulseLoopLock lock(loop);
             wanted = false;
             closeStream();
+            if (retry) {
+                pa_threaded_mainloop_get_api(loop)->time_free(retry);
+                retry = nullptr;
+            }
             if (context) {
                 pa_context_set_state_callback(context, nullptr, nullptr);
                 pa_context_disconnect(context);
@@ -95,8 +112,107 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         closeStream();
         pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
         pa_context_unref(context);
         context = nullptr;
+        sinks.clear();
+        defaultSink.clear();
+        devicesKnown = false;
+        scheduleReconnect();
+    }
+
+    /// Connects again in a moment, unless something else does first.
+    void scheduleReconnect()
+    {
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
+        timeval at{};
+        pa_timeval_add(pa_gettimeofday(&at), reconnectUsec);
+        if (retry) {
+            api->time_restart(retry, &at);
+        } else {
+            retry = api->time_new(api, &at, &Engine::onRetry, this);
+        }
+    }
+
+    static void onRetry(pa_mainloop_api *, pa_time_event *, const timeval *, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (!self->context) {
+            self->connect();
+        }
+    }
+
+    /// Asks for the default sink and every sink's description; the answers come on the loop.
+    void queryDevices()
+    {
+        pa_operation *server = pa_context_get_server_info(context, &Engine::onServerInfo, this);
+        pa_operation *list = pa_context_get_sink_info_list(context, &Engine::onSinkInfo, this);
+        if (server) {
+            pa_operation_unref(server);
+        }
+        if (list) {
+            pa_operation_unref(list);
+        }
+    }
+
+    static void onServerInfo(pa_context *c, const pa_server_info *info, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (c == self->context && info) {
+            self->defaultSink =
+                QString::fromUtf8(info->default_sink_name ? info->default_sink_name : "");
+        }
+    }
+
+    static void onSinkInfo(pa_context *c, const pa_sink_info *info, int eol, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (c != self->context) {
+            return;
+        }
+        if (eol) {
+            // Asked after the server's information: both are in.
+            self->devicesKnown = true;
+            return;
+        }
+        if (info && info->name) {
+            self->sinks[QString::fromUtf8(info->name)] =
+                QString::fromUtf8(info->description ? info->description : info->name);
+        }
+    }
+
+    static void onSubscription(pa_context *c, pa_subscription_event_type_t, uint32_t,
+                               void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (c == self->context) {
+            self->queryDevices();
+        }
+    }
+
+    /// The sink the stream plays on; empty when it has none yet.
+    QString streamDevice() const
+    {
+        const char *name = isStreamReady() ? pa_stream_get_device_name(stream) : nullptr;
+        return QString::fromUtf8(name ? name : "");
+    }
+
+    /// The desktop sends sound to another sink than the stream's.
+    bool streamDeviceStale() const
+    {
+        const QString device = streamDevice();
+        return !device.isEmpty() && !defaultSink.isEmpty() && device != defaultSink;
+    }
+
+    std::optional<OutputUse> useOf(const QString &name, pa_usec_t sinkLatency) const
+    {
+        if (name.isEmpty()) {
+            return std::nullopt;
+        }
+        const auto found = sinks.find(name);
+        return OutputUse{.key = name,
+                         .description = found != sinks.end() ? found->second : name,
+                         .reportedDelayMs = double(sinkLatency) / 1000.0};
     }
 
     void openStream()
@@ -117,9 +233,11 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(-1);
-        // The server's default sink at this moment: a sink chosen since the last beep is used.
-        if (pa_stream_connect_playback(stream, nullptr, &attr, playbackFlags, nullptr, nullptr) <
-            0) {
+        // The server's default sink at this moment, named, so that the sink it plays on is the
+        // one known here: a sink chosen since the last beep is used.
+        const QByteArray device = defaultSink.toUtf8();
+        if (pa_stream_connect_playback(stream, device.isEmpty() ? nullptr : device.constData(),
+                                       &attr, playbackFlags, nullptr, nullptr) < 0) {
             closeStream();
             streamFailed = true;
         }
@@ -185,6 +303,15 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         auto *self = static_cast<Engine *>(userdata);
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
+            pa_context_set_subscribe_callback(c, &Engine::onSubscription, self);
+            if (pa_operation *subscribed = pa_context_subscribe(
+                    c,
+                    static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
+                                                        PA_SUBSCRIPTION_MASK_SERVER),
+                    nullptr, nullptr)) {
+                pa_operation_unref(subscribed);
+            }
+            self->queryDevices();
             if (self->wanted && !self->stream) {
                 self->openStream();
             }
@@ -262,6 +389,10 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     void wantStream()
     {
         wanted = true;
+        // The desktop sends sound elsewhere now: the beep follows it.
+        if (stream && !drain && streamDeviceStale()) {
+            closeStream();
+        }
         if (!context) {
             connect();
         } else if (!stream && pa_context_get_state(context) == PA_CONTEXT_READY) {
@@ -301,6 +432,9 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         int negative = 0;
         const TimePoint askedAt = SteadyClock::now();
         pa_stream_get_latency(stream, &latency, &negative);
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+        const std::optional<OutputUse> through =
+            useOf(streamDevice(), timing ? timing->sink_usec : 0);
         if (pa_stream_write(stream, clip.pcm.constData(), static_cast<size_t>(clip.pcm.size()),
                             nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return ToneStart::failed(ToneFailure::Refused);
@@ -311,7 +445,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         wanted = false;
         drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);
-        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead);
+        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead, through);
     }
 
     /// Plays the tone whole, waiting a bounded time for a stream that is still opening or for
@@ -373,6 +507,37 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
     }
 
+    std::optional<OutputUse> current() override
+    {
+        {
+            PulseLoopLock lock(loop);
+            if (!context) {
+                connect();
+            }
+        }
+        const TimePoint deadline = SteadyClock::now() + devicesWait;
+        for (;;) {
+            {
+                PulseLoopLock lock(loop);
+                if (!context) {
+                    return std::nullopt;
+                }
+                if (devicesKnown || SteadyClock::now() > deadline) {
+                    const pa_timing_info *timing = isStreamReady() && streamDevice() == defaultSink
+                                                       ? pa_stream_get_timing_info(stream)
+                                                       : nullptr;
+                    std::optional<OutputUse> use =
+                        useOf(defaultSink, timing ? timing->sink_usec : 0);
+                    if (use) {
+                        use->delayKnown = timing != nullptr;
+                    }
+                    return use;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     void rest() override
     {
         PulseLoopLock lock(loop);
@@ -418,10 +583,18 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     bool streamFailed = false;
     ToneClip clip;
     QString clipPath;
+    /// The next connection attempt after the server went away.
+    pa_time_event *retry = nullptr;
+    /// The sink the desktop sends sound to; empty when none is known.
+    QString defaultSink;
+    /// Every sink's description, by name.
+    std::map<QString, QString> sinks;
+    /// The default sink and the sinks are known since the connection.
+    bool devicesKnown = false;
 };
 
-PulseToneOutput::PulseToneOutput(const QByteArray &server)
-    : ServerToneOutput(std::make_unique<Engine>(server))
+PulseToneOutput::PulseToneOutput(const QByteArray &server, const OutputCorrections *corrections)
+    : ServerToneOutput(std::make_unique<Engine>(server), corrections)
 {
 }
 

@@ -21,7 +21,9 @@ class PulseToneOutput final : public ServerToneOutput
 public:
     /// server: a server address such as "unix:/run/user/1000/pulse/native"; empty for the
     /// user's own server, found as every PulseAudio client finds it.
-    explicit PulseToneOutput(const QByteArray &server = {});
+    /// corrections: the calibrated delays of the devices; null for none.
+    explicit PulseToneOutput(const QByteArray &server = {},
+                             const OutputCorrections *corrections = nullptr);
     ~PulseToneOutput() override;
     Q_DISABLE_COPY_MOVE(PulseToneOutput)
 

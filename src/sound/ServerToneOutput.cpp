@@ -5,7 +5,20 @@
 
 namespace ubrin {
 
-ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine) : m_engine(std::move(engine)) {}
+ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine,
+                                   const OutputCorrections *corrections)
+    : m_engine(std::move(engine)), m_corrections(corrections)
+{
+}
+
+double ServerToneOutput::applyCorrection(OutputUse &use) const
+{
+    // Only this device's own calibration: another device's delay says nothing of this one.
+    const std::lock_guard lock(m_lastLock);
+    const auto found = m_warmCorrections.find(use.key);
+    use.correctionMs = found != m_warmCorrections.end() ? found->second : 0.0;
+    return use.correctionMs;
+}
 
 ServerToneOutput::~ServerToneOutput() = default;
 
@@ -21,6 +34,9 @@ bool ServerToneOutput::loadTone(const QString &path)
 
 void ServerToneOutput::warmUp()
 {
+    // Read now, a second before the beep, so that the beep itself waits for no disk; a
+    // calibration kept since (by another copy too) counts from the next test.
+    readCorrections();
     if (m_engine->started()) {
         m_engine->warmUp();
     }
@@ -31,7 +47,47 @@ ToneStart ServerToneOutput::sndPlaySoundA(const QString &name, unsigned)
     if (!m_engine->started()) {
         return ToneStart::failed(ToneFailure::NoServer);
     }
-    return m_engine->play(QFileInfo(name).absoluteFilePath());
+    const ToneStart start = m_engine->play(QFileInfo(name).absoluteFilePath());
+    if (!start.played() || !start.output()) {
+        return start;
+    }
+    OutputUse use = *start.output();
+    const double correctionMs = applyCorrection(use);
+    {
+        const std::lock_guard lock(m_lastLock);
+        m_last = use;
+    }
+    const auto correction = std::chrono::round<SteadyClock::duration>(
+        std::chrono::duration<double, std::milli>(correctionMs));
+    return ToneStart::heardAt(start.onset() + correction, std::move(use));
+}
+
+void ServerToneOutput::readCorrections()
+{
+    std::map<QString, double> read =
+        m_corrections ? m_corrections->all() : std::map<QString, double>();
+    const std::lock_guard lock(m_lastLock);
+    m_warmCorrections = std::move(read);
+}
+
+std::optional<OutputUse> ServerToneOutput::currentOutput()
+{
+    if (!m_engine->started()) {
+        return std::nullopt;
+    }
+    readCorrections();
+    std::optional<OutputUse> use = m_engine->current();
+    if (!use) {
+        return use;
+    }
+    applyCorrection(*use);
+    // No stream on it now: what the server reported at its last beep.
+    const std::lock_guard lock(m_lastLock);
+    if (!use->delayKnown && m_last && m_last->key == use->key) {
+        use->reportedDelayMs = m_last->reportedDelayMs;
+        use->delayKnown = true;
+    }
+    return use;
 }
 
 std::optional<ToneFailure> ServerToneOutput::missing()

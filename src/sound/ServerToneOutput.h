@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "OutputCorrections.h"
 #include "ToneClip.h"
 #include "ToneOutput.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace ubrin {
@@ -38,7 +41,12 @@ public:
         virtual void setTone(std::optional<ToneClip> tone, const QString &path) = 0;
         virtual void warmUp() = 0;
         /// Plays the tone read from path, the absolute path of the file named to the beep.
+        /// The onset as the server's report predicts it, with the device it goes through (no
+        /// correction applied).
         virtual ToneStart play(const QString &path) = 0;
+        /// The device a beep asked for now would go to, without its correction; waits a moment
+        /// for a connection just made to learn it.
+        virtual std::optional<OutputUse> current() = 0;
         virtual std::optional<ToneFailure> missing() = 0;
         virtual void rest() = 0;
         virtual StreamState state() const = 0;
@@ -58,16 +66,29 @@ public:
     ToneStart sndPlaySoundA(const QString &name, unsigned flags) override;
     /// No tone loaded, or no server that takes a connection.
     std::optional<ToneFailure> missing() override;
+    std::optional<OutputUse> currentOutput() override;
     void rest() override;
 
     StreamState streamState() const;
 
 protected:
-    explicit ServerToneOutput(std::unique_ptr<Engine> engine);
+    /// corrections: the calibrated delays added to the onset on each device; null for none.
+    ServerToneOutput(std::unique_ptr<Engine> engine, const OutputCorrections *corrections);
     Engine &engine() const { return *m_engine; }
 
 private:
+    /// Adds the device's correction, if it has one, to use and returns it in milliseconds.
+    double applyCorrection(OutputUse &use) const;
+    /// Reads every device's correction from the file.
+    void readCorrections();
+
     std::unique_ptr<Engine> m_engine;
+    const OutputCorrections *m_corrections;
+    /// The device of the last beep played, with the delay reported then, and the corrections as
+    /// read at the last warm-up: a beep reads no file.
+    mutable std::mutex m_lastLock;
+    std::optional<OutputUse> m_last;
+    std::map<QString, double> m_warmCorrections;
 };
 
 } // namespace ubrin

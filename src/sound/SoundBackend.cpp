@@ -2,13 +2,12 @@
 #include "SoundBackend.h"
 
 #include "PipeWireToneOutput.h"
+#include "PulseQuery.h"
 #include "PulseToneOutput.h"
 
 #include <QtGlobal>
 
 #include <pulse/pulseaudio.h>
-
-#include <chrono>
 
 namespace ubrin {
 
@@ -57,45 +56,12 @@ void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
 
 std::optional<QString> pulseServerName()
 {
-    pa_mainloop *loop = pa_mainloop_new();
-    if (!loop) {
-        return std::nullopt;
-    }
     ServerQuery query;
-    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Ubrin Test");
-    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        pa_operation *info = nullptr;
-        while (!query.done && std::chrono::steady_clock::now() < deadline) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                break;
-            }
-            if (state == PA_CONTEXT_READY && !info) {
-                info = pa_context_get_server_info(context, &onServerInfo, &query);
-                if (!info) {
-                    break;
-                }
-            }
-            // Never blocks longer than 10 ms, so that the deadline holds.
-            pa_mainloop_prepare(loop, 10'000);
-            pa_mainloop_poll(loop);
-            pa_mainloop_dispatch(loop);
-        }
-        if (info) {
-            pa_operation_cancel(info);
-            pa_operation_unref(info);
-        }
-        pa_context_disconnect(context);
-    }
-    if (context) {
-        pa_context_unref(context);
-    }
-    pa_mainloop_free(loop);
+    askPulseServerInfo(&onServerInfo, &query, [&query] { return query.done; });
     return query.name;
 }
 
-std::unique_ptr<ToneOutput> makeSystemToneOutput()
+std::unique_ptr<ToneOutput> makeSystemToneOutput(const OutputCorrections *corrections)
 {
     const QString forced = qEnvironmentVariable(soundBackendVariable);
     const std::optional<SoundBackend> forcedBackend = forcedSoundBackend(forced);
@@ -106,12 +72,12 @@ std::unique_ptr<ToneOutput> makeSystemToneOutput()
     const SoundBackend backend =
         forcedBackend ? *forcedBackend : chooseSoundBackend({}, pulseServerName());
     if (backend == SoundBackend::PipeWire) {
-        auto pipeWire = std::make_unique<PipeWireToneOutput>();
+        auto pipeWire = std::make_unique<PipeWireToneOutput>(QByteArray(), corrections);
         if (forcedBackend || pipeWire->connect()) {
             return pipeWire;
         }
     }
-    return std::make_unique<PulseToneOutput>();
+    return std::make_unique<PulseToneOutput>(QByteArray(), corrections);
 }
 
 } // namespace ubrin

@@ -10,6 +10,8 @@
 
 namespace ubrin {
 
+class OutputCorrections;
+
 /// The sound outputs the program can play its beep through.
 enum class SoundBackend
 {
@@ -35,7 +37,8 @@ std::optional<QString> pulseServerName();
 
 /// The output the program plays its beep through, chosen once at start-up from the environment
 /// and the server. A PipeWire output that cannot reach its server gives way to the PulseAudio
-/// one, unless forced.
-std::unique_ptr<ToneOutput> makeSystemToneOutput();
+/// one, unless forced. corrections: the calibrated delays of the devices (null for none); it must
+/// outlive the output.
+std::unique_ptr<ToneOutput> makeSystemToneOutput(const OutputCorrections *corrections = nullptr);
 
 } // namespace ubrin

@@ -104,6 +104,54 @@ private slots:
         QCOMPARE(a->delayMs, outcome == int(Outcome::Reaction) ? 245.25 : 0.0);
     }
 
+    /// The device the beep went through, its reported delay and its correction come after the
+    /// session; a file begun with an older header still reads such lines, and they read back.
+    void deviceColumnsAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("with its session")
+            << QByteArray("2026-12-22T07:00:00.000+01:00")
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,"
+                          "PipeWire,2026-12-22T07:00:00.000+01:00,\"bluez_output.A, B\","
+                          "40.500,152.125\n");
+        QTest::newRow("without a session: an empty one keeps the columns in place")
+            << QByteArray()
+            << QByteArray("2026-12-22T07:01:02.345+01:00,reaction,245.250,Rapide,12,6.500,"
+                          "PipeWire,,\"bluez_output.A, B\",40.500,152.125\n");
+    }
+    void deviceColumnsAsWritten()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(QByteArray, line);
+        AttemptEntry e = entry();
+        e.sound = QStringLiteral("PipeWire");
+        e.session = session;
+        e.output = ubrin::OutputUse{.key = QStringLiteral("bluez_output.A, B"),
+                                    .description = QStringLiteral("Casque"),
+                                    .reportedDelayMs = 40.5,
+                                    .correctionMs = 152.125};
+        QCOMPARE(formatAttemptLine(e), line);
+        const QByteArrayView written = QByteArrayView(line).chopped(1);
+        for (const QByteArrayView header :
+             {QByteArrayView(headerLine),
+              QByteArrayView("when,outcome,delay_ms,mode,max_wait_s,wait_s,sound,session"),
+              QByteArrayView("when,outcome,delay_ms,mode,max_wait_s,wait_s,sound")}) {
+            const std::optional<Columns> columns = Columns::fromHeader(header);
+            QVERIFY(columns);
+            std::string readSound;
+            std::string readSession;
+            const ParsedLine parsed = parseHistoryLine(written, *columns, readSound, readSession);
+            QCOMPARE(int(parsed.kind), int(ParsedLine::Kind::Attempt));
+            QCOMPARE(parsed.attempt.delayMs, 245.25);
+            QCOMPARE(readSound, std::string("PipeWire"));
+            QCOMPARE(QByteArray::fromStdString(readSession), session);
+        }
+        // A false start before the beep went through no device: the line is as before.
+        e.output.reset();
+        QVERIFY(!formatAttemptLine(e).contains("bluez"));
+    }
+
     void linesThatAreNoAttempt_data()
     {
         QTest::addColumn<QByteArray>("line");

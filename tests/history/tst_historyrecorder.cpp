@@ -93,6 +93,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("attempts.csv"));
         Rig rig(path);
         rig.records.rank5 = 0.3;
+        // Written with every attempt whose beep played, never with a false start before it.
+        rig.tone.output = OutputUse{.key = QStringLiteral("casque"),
+                                    .description = QStringLiteral("Casque"),
+                                    .reportedDelayMs = 40.5,
+                                    .correctionMs = 152.125};
 
         rig.startWith(0.5); // 7 s
         rig.clock.advance(250'400us);
@@ -129,11 +134,11 @@ private slots:
         QCOMPARE(lines[0], QByteArray(headerLine));
         // Every column of the header, the session left empty when there is none.
         QCOMPARE(lines[1], QByteArray("2026-03-29T01:59:59.999+01:00,reaction,250.400,Rapide,12,"
-                                      "7.000,essai,"));
+                                      "7.000,essai,,casque,40.500,152.125"));
         QCOMPARE(lines[2], QByteArray("2026-03-29T01:59:59.999+01:00,false_start,,Rapide,12,"
-                                      "4.000,essai,"));
+                                      "4.000,essai,,,,"));
         QCOMPARE(lines[3], QByteArray("2026-03-29T01:59:59.999+01:00,timeout,,R\xc3\xa9"
-                                      "elle,300,2.000,essai,"));
+                                      "elle,300,2.000,essai,,casque,40.500,152.125"));
         QCOMPARE(lines[4], QByteArray());
         QVERIFY(rig.told.isEmpty());
     }

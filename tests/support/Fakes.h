@@ -75,9 +75,10 @@ public:
         if (failure) {
             return ToneStart::failed(*failure);
         }
-        return ToneStart::heardAt(m_clock.now() + latency);
+        return ToneStart::heardAt(m_clock.now() + latency, output);
     }
     void rest() override { ++rests; }
+    std::optional<OutputUse> currentOutput() override { return output; }
     std::optional<ToneFailure> missing() override
     {
         ++missingChecks;
@@ -86,6 +87,8 @@ public:
 
     std::chrono::microseconds latency{0};
     std::optional<ToneFailure> failure;
+    /// The device the tone goes through; none for an output that cannot tell.
+    std::optional<OutputUse> output;
     /// What missing() answers.
     std::optional<ToneFailure> missingNow;
     int missingChecks = 0;

@@ -17,6 +17,8 @@ struct BeepTiming
     TimePoint reported;
     /// How long the play call took to return.
     SteadyClock::duration callTook{};
+    /// The device it went through, as the output told it.
+    std::optional<OutputUse> output;
 };
 
 /// Waits up to a few seconds for output's stream to reach state.
@@ -57,6 +59,7 @@ std::optional<BeepTiming> runBeepCycle(Output &output, const QString &toneName,
         return std::nullopt;
     }
     timing.reported = tone.onset();
+    timing.output = tone.output();
     // About a reaction time later the test is back to idle.
     std::this_thread::sleep_for(200ms);
     output.rest();

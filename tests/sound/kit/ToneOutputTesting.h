@@ -28,6 +28,10 @@
 
 namespace ubrin::soundtest {
 
+using listening::compareOnsets;
+using listening::MonitorRecorder;
+using listening::OnsetComparison;
+
 inline constexpr double toneMs = 3000.0 * 1000.0 / 22050.0;
 
 /// A private sound server for one test, started and stopped with a session script.

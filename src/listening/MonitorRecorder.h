@@ -15,7 +15,7 @@ namespace ubrin::listening {
 class PipeWireMonitor;
 }
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 /// Records a source (a null sink's monitor) and tells when each recorded sample was played, on
 /// the monotonic clock, from the server's timing reports.
@@ -63,7 +63,7 @@ private:
     struct Engine;
     std::unique_ptr<Engine> m_engine;
     const Clocking m_clocking;
-    std::unique_ptr<listening::PipeWireMonitor> m_native;
+    std::unique_ptr<PipeWireMonitor> m_native;
 };
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 namespace {
 
@@ -141,8 +141,7 @@ struct MonitorRecorder::Engine
 
 MonitorRecorder::Clocking MonitorRecorder::sessionClocking()
 {
-    return listening::PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph
-                                                           : Clocking::PulseLatency;
+    return PipeWireMonitor::sessionIsPipeWire() ? Clocking::PipeWireGraph : Clocking::PulseLatency;
 }
 
 const char *MonitorRecorder::clockingName(Clocking clocking)
@@ -165,14 +164,16 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
     Engine &e = *m_engine;
     {
         PulseLoopLock lock(e.loop);
-        e.rate = listening::PipeWireMonitor::sampleRate;
+        e.rate = PipeWireMonitor::sampleRate;
     }
     const QByteArray suffix = QByteArrayLiteral(".monitor");
-    const QByteArray sink = source.endsWith(suffix) ? source.chopped(suffix.size()) : source;
-    m_native = std::make_unique<listening::PipeWireMonitor>();
+    const bool ofSink = source.endsWith(suffix);
+    const QByteArray sink = ofSink ? source.chopped(suffix.size()) : source;
+    m_native = std::make_unique<PipeWireMonitor>();
     // Every cycle is dated by the graph's clock itself: nothing to settle, nothing to smooth.
     const auto failure = m_native->start(
-        sink.toStdString(), [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
+        sink.toStdString(),
+        [&e](const std::int16_t *frames, std::size_t count, std::int64_t ns) {
             PulseLoopLock lock(e.loop);
             const TimePoint playedAt{std::chrono::nanoseconds(ns)};
             e.estimates.push_back({qsizetype(e.frames.size()), playedAt, {}});
@@ -183,7 +184,8 @@ std::optional<QString> MonitorRecorder::startNative(const QByteArray &source)
                 e.holes.push_back({qsizetype(e.frames.size()), qsizetype(count)});
                 e.frames.insert(e.frames.end(), count, 0);
             }
-        });
+        },
+        ofSink);
     if (failure) {
         m_native.reset();
         return QString::fromStdString(*failure);
@@ -313,4 +315,4 @@ TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
     return *middle;
 }
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening

@@ -131,7 +131,8 @@ bool PipeWireMonitor::sessionIsPipeWire()
     return kind && std::strcmp(kind, "pipewire") == 0;
 }
 
-std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, BlockHandler handler)
+std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, BlockHandler handler,
+                                                  bool ofSink)
 {
     stop();
     m_engine = std::make_unique<Engine>();
@@ -145,10 +146,13 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
         return "cannot start PipeWire's loop";
     }
     pw_thread_loop_lock(e.loop);
-    pw_properties *props = pw_properties_new(
-        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
-        "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(), PW_KEY_STREAM_CAPTURE_SINK, "true",
-        PW_KEY_NODE_LATENCY, "256/48000", nullptr);
+    pw_properties *props =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
+                          PW_KEY_MEDIA_ROLE, "Production", PW_KEY_TARGET_OBJECT, sinkName.c_str(),
+                          PW_KEY_NODE_LATENCY, "256/48000", nullptr);
+    if (ofSink) {
+        pw_properties_set(props, PW_KEY_STREAM_CAPTURE_SINK, "true");
+    }
     // The set-up of audio programs: its real-time priority keeps a loaded machine from making
     // the recording miss a cycle, which would read as a hole in the tone.
     e.context = pw_context_new(pw_thread_loop_get_loop(e.loop),

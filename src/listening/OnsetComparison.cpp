@@ -8,11 +8,10 @@
 #include <cmath>
 #include <limits>
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 namespace {
 
-constexpr double matchWindowMs = 50.0;
 // A tone that lost a frame or gained a gap is off by more than this.
 constexpr double wholeToleranceMs = 1.5;
 
@@ -21,10 +20,10 @@ double millisecondsBetween(TimePoint from, TimePoint to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-std::vector<listening::ToneTracker::Tone> findTones(const std::vector<qint16> &samples, int rate)
+std::vector<ToneTracker::Tone> findTones(const std::vector<qint16> &samples, int rate)
 {
-    listening::ToneTracker tracker(rate);
-    std::vector<listening::ToneTracker::Tone> tones;
+    ToneTracker tracker(rate);
+    std::vector<ToneTracker::Tone> tones;
     for (const qint16 sample : samples) {
         tracker.feed(sample);
         if (const auto ended = tracker.takeEnded()) {
@@ -41,7 +40,8 @@ std::vector<listening::ToneTracker::Tone> findTones(const std::vector<qint16> &s
 } // namespace
 
 OnsetComparison compareOnsets(const MonitorRecorder &recorder,
-                              const std::vector<TimePoint> &reported, double toneMs)
+                              const std::vector<TimePoint> &reported, double toneMs,
+                              double matchWindowMs)
 {
     const int rate = recorder.sampleRate();
     const auto tones = findTones(recorder.samples(), rate);
@@ -50,14 +50,14 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
         heardAt.push_back(recorder.timeOfSample(tone.firstFrame));
     }
     const auto holes = recorder.recordingHoles();
-    const auto overHole = [&holes](const listening::ToneTracker::Tone &tone) {
+    const auto overHole = [&holes](const ToneTracker::Tone &tone) {
         return std::any_of(holes.begin(), holes.end(), [&tone](const MonitorRecorder::Stretch &h) {
             return h.first <= tone.lastFrame + 1 && h.first + h.count >= tone.firstFrame;
         });
     };
     OnsetComparison result;
     for (const TimePoint onset : reported) {
-        const listening::ToneTracker::Tone *nearest = nullptr;
+        const ToneTracker::Tone *nearest = nullptr;
         double nearestError = std::numeric_limits<double>::infinity();
         for (std::size_t b = 0; b < tones.size(); ++b) {
             const double error = millisecondsBetween(heardAt[b], onset);
@@ -84,4 +84,4 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
     return result;
 }
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening

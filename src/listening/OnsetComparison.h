@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace ubrin::soundtest {
+namespace ubrin::listening {
 
 class MonitorRecorder;
 
@@ -16,7 +16,7 @@ struct OnsetComparison
     std::vector<double> errorsMs;
     /// Length of each heard tone, in milliseconds.
     std::vector<double> lengthsMs;
-    /// Beeps reported but not heard within 50 ms.
+    /// Beeps reported but not heard within the match window.
     int unheard = 0;
     /// Heard tones whose length is that of the whole tone.
     int whole = 0;
@@ -27,8 +27,10 @@ struct OnsetComparison
     int wholeUnknown = 0;
 };
 
-/// toneMs: the tone's length as written.
+/// toneMs: the tone's length as written; matchWindowMs: how far from its reported onset a beep
+/// may be heard and still count as heard.
 OnsetComparison compareOnsets(const MonitorRecorder &recorder,
-                              const std::vector<TimePoint> &reported, double toneMs);
+                              const std::vector<TimePoint> &reported, double toneMs,
+                              double matchWindowMs = 50.0);
 
-} // namespace ubrin::soundtest
+} // namespace ubrin::listening

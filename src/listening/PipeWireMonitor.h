@@ -33,8 +33,10 @@ public:
     PipeWireMonitor &operator=(const PipeWireMonitor &) = delete;
 
     /// Starts recording sinkName (the PipeWire of PIPEWIRE_RUNTIME_DIR and PIPEWIRE_REMOTE) and
-    /// waits for its first frames; the reason on failure.
-    std::optional<std::string> start(const std::string &sinkName, BlockHandler handler);
+    /// waits for its first frames; the reason on failure. With ofSink false, sinkName names a
+    /// source (a microphone) instead.
+    std::optional<std::string> start(const std::string &sinkName, BlockHandler handler,
+                                     bool ofSink = true);
     void stop();
 
     /// Whether the sound server of this environment is PipeWire (a session of
