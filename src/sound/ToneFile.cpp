@@ -120,14 +120,17 @@ std::optional<QString> Constuction_Sound(int frHz, int nsamps, const QString &pa
         return cannotBuild(path, opened.failure);
     }
     QFile file;
+    // QFile's own text of a failure is the C library's English: the number it leaves in errno is
+    // told in French instead.
     if (!file.open(opened.fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        return cannotBuild(path, file.errorString());
+        return cannotBuild(path, systemError(errno));
     }
     // The header and the samples in one write from the start, over the old bytes: the file is
     // opened without truncation. A full disk may only show when the buffer goes out.
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written) {
-        return cannotBuild(path, file.errorString());
+        return cannotBuild(path, systemError(errno));
     }
     // Taken once the bytes are in, so a later look finds the file exactly as we left it.
     if (const std::optional<FileIdentity> identity = identityOf(opened.fd)) {
