@@ -3,6 +3,7 @@
 
 #include "LeftoverSaves.h"
 #include "RecordsFile.h"
+#include "SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -20,45 +20,6 @@
 namespace ubrin {
 
 namespace {
-
-/// The system's error in the user's language: the C library speaks English here.
-QString frenchError(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("accès refusé");
-    case EROFS:
-        return QStringLiteral("le disque est en lecture seule");
-    case ENOSPC:
-        return QStringLiteral("disque plein");
-    case EDQUOT:
-        return QStringLiteral("quota du disque dépassé");
-    case EFBIG:
-        return QStringLiteral("fichier trop grand pour ce système");
-    case EIO:
-        return QStringLiteral("erreur d'entrée-sortie du disque");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("le dossier n'existe pas");
-    case ENAMETOOLONG:
-        return QStringLiteral("nom de fichier trop long");
-    case ELOOP:
-        return QStringLiteral("les liens symboliques forment une boucle");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("fichier occupé");
-    case EISDIR:
-        return QStringLiteral("un dossier porte ce nom");
-    case EMLINK:
-        return QStringLiteral("trop de liens vers ce fichier");
-    case 0:
-        return QStringLiteral("l'écriture s'est arrêtée avant la fin");
-    default:
-        return u"erreur système " + QString::number(error) + u" (" +
-               QString::fromLocal8Bit(std::strerror(error)) + u')';
-    }
-}
 
 QByteArray encoded(const QString &path)
 {
@@ -265,14 +226,14 @@ QString syncFolder(const QString &folder, const FileCalls &calls)
 {
     const int fd = calls.open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) {
-        return frenchError(errno);
+        return systemError(errno);
     }
     const int synced = calls.fsyncFolder(fd);
     const int error = errno;
     calls.close(fd);
     // Some file systems cannot sync a folder and say so: nothing is lost there.
     if (synced != 0 && error != EINVAL && error != EROFS) {
-        return frenchError(error);
+        return systemError(error);
     }
     return {};
 }
@@ -383,11 +344,11 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
         break;
     case RecordsFileHead::State::Unreadable:
         if (!head.isLink) {
-            return fail(SaveOutcome::Failure::Unreadable, frenchError(head.error));
+            return fail(SaveOutcome::Failure::Unreadable, systemError(head.error));
         }
         keep = true;
         outcome.keptBecause = SaveOutcome::Kept::Unreadable;
-        outcome.keptCause = frenchError(head.error);
+        outcome.keptCause = systemError(head.error);
         break;
     case RecordsFileHead::State::Read:
         if (const RecordsForm form = formOf(head); form == RecordsForm::Scrambled) {
@@ -420,7 +381,7 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
     const int fd = createNewFile(
         target, old ? std::optional<mode_t>(old->st_mode & 07777) : std::nullopt, calls, newPath);
     if (fd < 0) {
-        QString detail = frenchError(errno);
+        QString detail = systemError(errno);
         if (oldIsWritable) {
             detail += QStringLiteral(" ; le fichier lui-même est modifiable, mais il n'est "
                                      "jamais réécrit sur place, pour qu'une interruption ne "
@@ -435,7 +396,7 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
             calls.close(fd);
         }
         calls.unlink(newName.constData());
-        return fail(failure, frenchError(error));
+        return fail(failure, systemError(error));
     };
     if (old && !oldIsWritable) {
         return abandon(SaveOutcome::Failure::ReadOnly, notWritable, true);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToneFile.h"
 
+#include "SystemError.h"
 #include "ToneWave.h"
 
 #include <QDir>
@@ -75,7 +76,7 @@ OpenedToneFile openWithoutFollowing(const QByteArray &name)
         if (::fstat(fd, &info) != 0) {
             const int error = errno;
             ::close(fd);
-            return {-1, qt_error_string(error)};
+            return {-1, systemError(error)};
         }
         if (!S_ISREG(info.st_mode)) {
             ::close(fd);
@@ -89,13 +90,13 @@ OpenedToneFile openWithoutFollowing(const QByteArray &name)
     }
     if (replace) {
         if (::unlink(name.constData()) != 0) {
-            return {-1, qt_error_string(errno)};
+            return {-1, systemError(errno)};
         }
         // O_EXCL: if yet another link appeared in the meantime, fail rather than follow it.
         fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
     if (fd < 0) {
-        return {-1, qt_error_string(errno)};
+        return {-1, systemError(errno)};
     }
     return {fd, {}};
 }
@@ -119,14 +120,17 @@ std::optional<QString> Constuction_Sound(int frHz, int nsamps, const QString &pa
         return cannotBuild(path, opened.failure);
     }
     QFile file;
+    // QFile's own text of a failure is the C library's English: the number it leaves in errno is
+    // told in French instead.
     if (!file.open(opened.fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-        return cannotBuild(path, file.errorString());
+        return cannotBuild(path, systemError(errno));
     }
     // The header and the samples in one write from the start, over the old bytes: the file is
     // opened without truncation. A full disk may only show when the buffer goes out.
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     if (!written) {
-        return cannotBuild(path, file.errorString());
+        return cannotBuild(path, systemError(errno));
     }
     // Taken once the bytes are in, so a later look finds the file exactly as we left it.
     if (const std::optional<FileIdentity> identity = identityOf(opened.fd)) {

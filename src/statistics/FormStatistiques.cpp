@@ -12,8 +12,6 @@
 #include "SetWindowPos.h"
 #include "StatisticsCharts.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -24,7 +22,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -72,15 +69,6 @@ QString groupName(std::size_t group)
                                   : history::rangeName(history::ranges[group - 2]);
 }
 
-/// Screen readers announce the window as a dialog, as its title bar and OK make it one.
-QAccessibleInterface *dialogRole(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("ubrin::FormStatistiques") && object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
@@ -88,11 +76,6 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_mainWindow(mainWindow), m_setup(std::move(setup))
 {
-    static const bool roleInstalled = [] {
-        QAccessible::installFactory(dialogRole);
-        return true;
-    }();
-    Q_UNUSED(roleInstalled);
     setObjectName(QStringLiteral("FormStatistiques"));
     // Owned by the main window, as a dialog, so that a click on the disabled main window cannot
     // bury it (X11 names the owner of dialogs and tool windows only).
@@ -134,15 +117,6 @@ FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     content->setStyleSheet(QStringLiteral(
         "QLabel:focus { background: palette(highlight); color: palette(highlighted-text); }"));
     buildButtons();
-}
-
-void FormStatistiques::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    FormWindow::keyPressEvent(event);
 }
 
 void FormStatistiques::buildChoices()

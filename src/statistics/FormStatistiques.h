@@ -82,10 +82,6 @@ public:
     static ExportRequest askWhereToExport(QWidget *parent, const QString &suggested,
                                           const QString &periodName);
 
-protected:
-    /// Escape closes the window, as OK does.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void buildChoices();
     void buildFigures(QWidget *content);

@@ -7,7 +7,6 @@
 #include "WindowHints.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -15,26 +14,12 @@
 
 namespace ubrin {
 
-namespace {
-
-/// Every secondary window is a dialog to a screen reader (a plain widget would be a filler,
-/// whose texts Orca does not read when it opens).
-QAccessibleInterface *dialogFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(FormWindow::staticMetaObject.className()) && object &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
-    }
-    return nullptr;
-}
-
-} // namespace
-
 FormWindow::FormWindow(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
-    // At every construction: the factories are forgotten with the application object that
-    // was running when they were installed (the program parses its command line under one).
-    QAccessible::installFactory(dialogFactory);
+    // Every secondary window is a dialog to a screen reader (a plain widget would be a filler,
+    // whose texts Orca does not read when it opens). At every construction: the program parses
+    // its command line under an application object of its own.
+    installRoleFor<FormWindow>(QAccessible::Dialog);
     ensureAccessibleRole(*this, QAccessible::Dialog);
 }
 

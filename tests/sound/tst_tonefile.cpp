@@ -225,6 +225,7 @@ void TestToneFile::unwritablePathGivesMessage_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("reason");
 
     const QString readOnlyDir = m_dir.filePath(QStringLiteral("read-only"));
     QDir().mkpath(readOnlyDir);
@@ -238,17 +239,20 @@ void TestToneFile::unwritablePathGivesMessage_data()
     QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther);
 
     QTest::newRow("missing directory")
-        << m_dir.filePath(QStringLiteral("no-such-dir/tempSound.wav")) << false;
-    QTest::newRow("a directory of that name") << m_dir.path() << false;
+        << m_dir.filePath(QStringLiteral("no-such-dir/tempSound.wav")) << false
+        << QStringLiteral("dossier introuvable");
+    QTest::newRow("a directory of that name")
+        << m_dir.path() << false << QStringLiteral("c'est un dossier");
     QTest::newRow("directory without write access")
-        << readOnlyDir + QStringLiteral("/tempSound.wav") << true;
-    QTest::newRow("read-only file") << readOnlyFile << true;
+        << readOnlyDir + QStringLiteral("/tempSound.wav") << true << QStringLiteral("accès refusé");
+    QTest::newRow("read-only file") << readOnlyFile << true << QStringLiteral("accès refusé");
 }
 
 void TestToneFile::unwritablePathGivesMessage()
 {
     QFETCH(QString, path);
     QFETCH(bool, unprivileged);
+    QFETCH(QString, reason);
 
     const QString message = unprivileged ? buildAsUnprivilegedUser(path)
                                          : Constuction_Sound(3000, 3000, path).value_or(QString());
@@ -256,8 +260,8 @@ void TestToneFile::unwritablePathGivesMessage()
     const QString prefix =
         QStringLiteral("Impossible de créer le fichier du bip « ") + path + QStringLiteral(" » : ");
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
-    // The system's reason follows.
-    QVERIFY2(message.size() > prefix.size(), qPrintable(message));
+    // The system's reason follows, in French as every other reason of the program.
+    QCOMPARE(message.mid(prefix.size()), reason);
 }
 
 void TestToneFile::deleteToneFile_data()

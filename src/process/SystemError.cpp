@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace ubrin::history {
+namespace ubrin {
 
 QString systemError(int error)
 {
@@ -14,8 +14,9 @@ QString systemError(int error)
     case EROFS:
         return QStringLiteral("disque en lecture seule");
     case ENOSPC:
-    case EDQUOT:
         return QStringLiteral("disque plein");
+    case EDQUOT:
+        return QStringLiteral("quota du disque dépassé");
     case EISDIR:
         return QStringLiteral("c'est un dossier");
     case ENOENT:
@@ -30,15 +31,19 @@ QString systemError(int error)
         return QStringLiteral("nom trop long");
     case ELOOP:
         return QStringLiteral("trop de liens symboliques");
+    case EMLINK:
+        return QStringLiteral("trop de liens vers ce fichier");
     case EFBIG:
         return QStringLiteral("fichier trop grand");
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("fichier occupé");
+    case 0:
+        return QStringLiteral("l'écriture s'est arrêtée avant la fin");
     default:
         // Every reason shown stays French; the number lets a support person look it up.
         return QStringLiteral("erreur système %1").arg(error);
     }
 }
 
-} // namespace ubrin::history
+} // namespace ubrin

@@ -3,7 +3,6 @@
 
 #include "X11Atoms.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <array>
@@ -30,12 +29,10 @@ constexpr std::uint32_t decorationMenu = 1U << 4;
 
 void forbidMinimiseMaximise(QWidget &window)
 {
-    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr || !window.isWindow()) {
+    xcb_connection_t *connection = x11Connection();
+    if (connection == nullptr || !window.isWindow()) {
         return;
     }
-    xcb_connection_t *connection = x11->connection();
     const xcb_atom_t hints = atomNamed(connection, "_MOTIF_WM_HINTS");
     if (hints == XCB_ATOM_NONE) {
         return;

@@ -54,9 +54,7 @@ QPoint keptOnScreen(QPoint corner, const QSize &size, const QPoint &at)
 /// bare window long after the frame is drawn.
 std::optional<QMargins> statedFrame(const QWidget &window)
 {
-    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    xcb_connection_t *connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t *connection = x11Connection();
     if (connection == nullptr || window.windowHandle() == nullptr) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include "FocusReturn.h"
 
 #include "WindowActivation.h"
+#include "X11Atoms.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -12,20 +13,6 @@
 namespace ubrin {
 
 namespace {
-
-/// The top-level widget shown in window, or null.
-QWidget *widgetOf(const QWindow *window)
-{
-    if (window == nullptr) {
-        return nullptr;
-    }
-    for (QWidget *candidate : QApplication::topLevelWidgets()) {
-        if (candidate->windowHandle() == window) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
 
 class FocusReturn final : public QObject
 {
@@ -42,7 +29,7 @@ private:
             return;
         }
         if (now != m_main->windowHandle()) {
-            if (QWidget *other = widgetOf(now)) {
+            if (QWidget *other = widgetFor(now)) {
                 m_lastElsewhere = other;
             }
             return;

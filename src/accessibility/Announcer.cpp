@@ -4,27 +4,12 @@
 #include "AccessibleRole.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 
 namespace ubrin {
 
-namespace {
-
-QAccessibleInterface *notificationFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(Announcer::staticMetaObject.className()) && object &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
-    }
-    return nullptr;
-}
-
-} // namespace
-
 Announcer::Announcer(QWidget *parent) : QWidget(parent)
 {
-    // At every construction: the factories are forgotten with the application object.
-    QAccessible::installFactory(notificationFactory);
+    installRoleFor<Announcer>(QAccessible::Notification);
     setObjectName(QStringLiteral("Announcer"));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);

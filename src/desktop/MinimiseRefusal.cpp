@@ -2,8 +2,8 @@
 #include "MinimiseRefusal.h"
 
 #include "WindowActivation.h"
+#include "X11Atoms.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -22,12 +22,7 @@ QWidget *ownerOf(const QWidget &window)
     if (owner == nullptr) {
         return window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
     }
-    for (QWidget *candidate : QApplication::topLevelWidgets()) {
-        if (candidate->windowHandle() == owner) {
-            return candidate;
-        }
-    }
-    return nullptr;
+    return widgetFor(owner);
 }
 
 class MinimiseWatch final : public QObject

@@ -32,13 +32,6 @@ constexpr std::uint32_t fromApplication = 1;
 // Should the server's answer never come, Qt's own activation follows all the same.
 constexpr int answerPatienceMs = 1000;
 
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 xcb_window_t rootOf(xcb_connection_t *connection)
 {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
