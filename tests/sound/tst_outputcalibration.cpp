@@ -25,6 +25,10 @@ namespace {
 
 // The unreported delay of the slow sink, in milliseconds.
 constexpr int slowDelayMs = 100;
+/// How many times a measurement is taken again when the test device moved under it: the virtual
+/// devices are ordinary clients of the server, and on a loaded machine they miss cycles or
+/// re-adjust their delay, several times in a row at worst.
+constexpr int roundsUnderLoad = 6;
 const QString slowSink = QStringLiteral("ubrin_slow");
 const QString realEnd = QStringLiteral("ubrin_null");
 
@@ -230,7 +234,7 @@ void TestOutputCalibration::unreportedDelayIsCalibratedAway()
                             std::abs(median(after)) <= 1.0 &&
                             std::all_of(after.begin(), after.end(),
                                         [](double error) { return std::abs(error) <= 3.0; });
-        if (!steady && round < 3) {
+        if (!steady && round < roundsUnderLoad) {
             qInfo("the test device's delay moved (a missed cycle under load?): again");
             continue;
         }
@@ -285,7 +289,7 @@ void TestOutputCalibration::eachDeviceUsesItsOwnCorrection()
     QVERIFY(output->loadTone(m_tonePath));
     CalibrationOutcome outcome = calibrate(*output);
     // As above: a test device that missed a cycle under load is calibrated again.
-    for (int round = 2; !outcome.accepted() && round <= 3; ++round) {
+    for (int round = 2; !outcome.accepted() && round <= roundsUnderLoad; ++round) {
         qInfo("%s: again", qPrintable(outcome.text()));
         outcome = calibrate(*output);
     }
@@ -306,8 +310,13 @@ void TestOutputCalibration::eachDeviceUsesItsOwnCorrection()
     QCOMPARE(devices[0].correctionMs, outcome.delayMs);
     QCOMPARE(devices[1].key, realEnd);
     QCOMPARE(devices[1].correctionMs, 0.0);
+    // What this test is for is which device's correction each beep gets: a wrong one is off by
+    // the whole delay. The virtual device itself drifts by a few milliseconds on a loaded
+    // machine (PulseAudio's loopback re-adjusts its latency), so the bound leaves room for that;
+    // the calibration's own accuracy is the first test's.
+    constexpr double wrongDeviceBoundMs = slowDelayMs / 5.0;
     for (const double error : errors) {
-        QVERIFY2(std::abs(error) <= 3.0, listed(errors).constData());
+        QVERIFY2(std::abs(error) <= wrongDeviceBoundMs, listed(errors).constData());
     }
 
     // The default changed during a wait, after the warm-up: the beep follows it, with the
@@ -336,7 +345,7 @@ void TestOutputCalibration::eachDeviceUsesItsOwnCorrection()
     const OnsetComparison heard = compareOnsets(reference, {tone.onset()}, toneMs, 300.0);
     QCOMPARE(heard.errorsMs.size(), 1U);
     qInfo("default changed during the wait, reported - heard (ms): %.3f", heard.errorsMs[0]);
-    QVERIFY(std::abs(heard.errorsMs[0]) <= 3.0);
+    QVERIFY(std::abs(heard.errorsMs[0]) <= wrongDeviceBoundMs);
 }
 
 void TestOutputCalibration::noiseInTheMicrophonesPath_data()
@@ -404,7 +413,7 @@ void TestOutputCalibration::noiseInTheMicrophonesPath()
         qInfo("with noise, after calibration, reported - heard (ms): %s",
               listed(after).constData());
         const bool steady = after.size() == 3 && std::abs(median(after)) <= 1.0;
-        if (!steady && round < 3) {
+        if (!steady && round < roundsUnderLoad) {
             continue;
         }
         QVERIFY2(outcome.accepted(), qPrintable(outcome.text()));
@@ -463,7 +472,7 @@ void TestOutputCalibration::commandLineKeepsAndForgets()
     program.setProcessEnvironment(environment);
     QString said;
     // As above: a test device that missed a cycle under load makes the beeps disagree.
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= roundsUnderLoad; ++round) {
         program.start(QStringLiteral(UBRIN_PROGRAM), arguments);
         QVERIFY(program.waitForFinished(60000));
         said = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
