@@ -32,7 +32,6 @@ class SpokenOutcomes;
 class RandomSource;
 struct ShownTexts;
 class RecordEntry;
-class SingleInstance;
 class Clock;
 class ToneOutput;
 
@@ -55,8 +54,6 @@ public:
         std::function<RecordEntry &(QWidget &window, std::function<QString()> modeTest,
                                     RecordsFile::ShownTextsSink showTexts)>
             records;
-        /// The single-instance test; null skips it.
-        SingleInstance *instance = nullptr;
         /// Told of each step of a reaction and of each attempt's end; by default nobody is.
         ReactionObserver &observer = noReactionObserver();
         /// The history the statistics window reads.

@@ -14,7 +14,6 @@ namespace ubrin {
 class RandomSource;
 class ReactionObserver;
 class RecordEntry;
-class SingleInstance;
 class ToneOutput;
 
 namespace history {
@@ -45,9 +44,9 @@ public:
     ProgramParts(const ProgramParts &) = delete;
     ProgramParts &operator=(const ProgramParts &) = delete;
 
-    /// What the main window is built from; instance may be null to skip the single-instance test.
-    /// The records are built by the window's constructor and kept here until the parts end.
-    Form1::Parts forWindow(SingleInstance *instance = nullptr);
+    /// What the main window is built from. The records are built by the window's constructor and
+    /// kept here until the parts end.
+    Form1::Parts forWindow();
 
 private:
     SystemClock m_clock;
@@ -64,9 +63,10 @@ private:
 
 /// Runs the program as a user starts it: the command line (--help, --version and --stats answer
 /// without a display), no display (one line, status 1), a Wayland session through XWayland
-/// unless the user chose a platform, the application's names and font, one copy at a time, the
-/// main window centred on the screen, the event loop, then the immediate end, also at the end of
-/// the session (signals, session manager, lost display). Never returns.
+/// unless the user chose a platform, the application's names and font, one copy at a time (the
+/// lock taken before the parts are built, so that a second copy never asks the sound server),
+/// the main window centred on the screen, the event loop, then the immediate end, also at the end
+/// of the session (signals, session manager, lost display). Never returns.
 [[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
 
 } // namespace ubrin

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "ProgramParts.h"
 #include "PulseToneOutput.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +47,7 @@ private slots:
     void commandLineAnswersWithoutDisplay_data();
     void commandLineAnswersWithoutDisplay();
     void sessionManagerQuitWhileDisabled();
+    void secondCopyNeverAsksTheSoundServer();
 };
 
 void TestSessionEnd::noDisplay()
@@ -127,6 +129,39 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
     QCOMPARE(code, 0);
     QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the tone file was left behind");
     QVERIFY2(!QFile::exists(dir.filePath(lockFile)), "the lock was left behind");
+}
+
+void TestSessionEnd::secondCopyNeverAsksTheSoundServer()
+{
+    // This test holds the lock as a running copy does; the child starts as a second copy. Its
+    // tone output, the part that asks the sound server, must never be built: the copy ends
+    // first, silently.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SingleInstance first(dir.filePath(lockFile));
+    QVERIFY(first.tryAcquire());
+    constexpr int toneOutputBuilt = 7;
+    const int code = testing::runInChild(
+        [&dir] {
+            if (!QDir::setCurrent(dir.path())) {
+                return 2;
+            }
+            qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+            ProgramChoices choices;
+            choices.tone = [](const Clock &) -> std::unique_ptr<ToneOutput> {
+                std::_Exit(toneOutputBuilt);
+            };
+            choices.historyPath = dir.filePath(QStringLiteral("attempts.csv"));
+            char name[] = "ubrin-test";
+            char *argv[] = {name, nullptr};
+            runProgram(1, argv, std::move(choices));
+        },
+        false);
+    QVERIFY2(code != toneOutputBuilt, "the second copy built its tone output");
+    QCOMPARE(code, 0);
+    QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the second copy built the tone file");
+    QVERIFY2(first.holdsLock() && QFile::exists(dir.filePath(lockFile)),
+             "the second copy took or removed the first one's lock");
 }
 
 QTEST_APPLESS_MAIN(TestSessionEnd)
