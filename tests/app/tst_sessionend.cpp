@@ -36,6 +36,18 @@ QProcess *withoutDisplay(const QString &workDir, QObject *parent)
     return program;
 }
 
+/// The program as a user starts it, in folder: its tone file and its lock go there.
+[[noreturn]] void runProgramIn(const QString &folder, ProgramChoices choices)
+{
+    if (!QDir::setCurrent(folder)) {
+        std::_Exit(2);
+    }
+    qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit());
+    char name[] = "ubrin-test";
+    char *argv[] = {name, nullptr};
+    runProgram(1, argv, std::move(choices));
+}
+
 } // namespace
 
 /// How a session's end and a missing display end the program.
@@ -96,11 +108,7 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const int code = testing::runInChild(
-        [&dir] {
-            if (!QDir::setCurrent(dir.path())) {
-                return 2;
-            }
-            qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+        [&dir]() -> int {
             ProgramChoices choices;
             choices.tone = [](const Clock &) {
                 // Built once the toolkit runs, before the event loop: the first thing it does.
@@ -121,9 +129,7 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
                 });
                 return std::make_unique<PulseToneOutput>();
             };
-            char name[] = "ubrin-test";
-            char *argv[] = {name, nullptr};
-            runProgram(1, argv, std::move(choices));
+            runProgramIn(dir.path(), std::move(choices));
         },
         false);
     QCOMPARE(code, 0);
@@ -142,19 +148,13 @@ void TestSessionEnd::secondCopyNeverAsksTheSoundServer()
     QVERIFY(first.tryAcquire());
     constexpr int toneOutputBuilt = 7;
     const int code = testing::runInChild(
-        [&dir] {
-            if (!QDir::setCurrent(dir.path())) {
-                return 2;
-            }
-            qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+        [&dir]() -> int {
             ProgramChoices choices;
             choices.tone = [](const Clock &) -> std::unique_ptr<ToneOutput> {
                 std::_Exit(toneOutputBuilt);
             };
             choices.historyPath = dir.filePath(QStringLiteral("attempts.csv"));
-            char name[] = "ubrin-test";
-            char *argv[] = {name, nullptr};
-            runProgram(1, argv, std::move(choices));
+            runProgramIn(dir.path(), std::move(choices));
         },
         false);
     QVERIFY2(code != toneOutputBuilt, "the second copy built its tone output");
