@@ -34,8 +34,8 @@ struct ProgramChoices
 };
 
 /// The main window's real collaborators, built once before it and lent to it: the clock, the
-/// random source, the tone output and the records. The program and the benchmarks' builds of it
-/// come from here, so they differ only in what they choose to replace.
+/// random source, the tone output, the records and the history. The program and the benchmarks'
+/// builds of it come from here, so they differ only in what they choose to replace.
 class ProgramParts
 {
 public:
