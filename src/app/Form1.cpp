@@ -14,7 +14,6 @@
 #include "RecordEntry.h"
 #include "RecordsAccess.h"
 #include "SetWindowPos.h"
-#include "SingleInstance.h"
 #include "SpokenOutcomes.h"
 #include "SteadyLook.h"
 #include "SystemColors.h"
@@ -276,9 +275,6 @@ void Form1::syncOptionMenu()
 
 void Form1::Form_Load()
 {
-    if (m_parts.instance && !m_parts.instance->tryAcquire()) {
-        endProgramNow(0);
-    }
     makeTopmost(this);
     if (const auto failure = Constuction_Sound(3000, 3000)) {
         MsgBox(*failure);

@@ -33,7 +33,6 @@ class SpokenOutcomes;
 class RandomSource;
 struct ShownTexts;
 class RecordEntry;
-class SingleInstance;
 class Clock;
 class ToneOutput;
 
@@ -56,8 +55,6 @@ public:
         std::function<RecordEntry &(QWidget &window, std::function<QString()> modeTest,
                                     RecordsFile::ShownTextsSink showTexts)>
             records;
-        /// The single-instance test; null skips it.
-        SingleInstance *instance = nullptr;
         /// Told of each step of a reaction and of each attempt's end; by default nobody is.
         ReactionObserver &observer = noReactionObserver();
         /// The history the statistics window reads.

@@ -100,7 +100,7 @@ ProgramParts::ProgramParts(ProgramChoices choices)
 
 ProgramParts::~ProgramParts() = default;
 
-Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
+Form1::Parts ProgramParts::forWindow()
 {
     return Form1::Parts{
         .clock = m_clock,
@@ -116,7 +116,6 @@ Form1::Parts ProgramParts::forWindow(SingleInstance *instance)
             });
             return *m_records;
         },
-        .instance = instance,
         .observer = *m_history,
         .historyPath = m_historyPath,
         .history = m_history.get(),
@@ -159,11 +158,16 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     // Every window is laid out for this font, message boxes and the name dialog included.
     QApplication::setFont(msSansSerif(8.25));
 
+    // Before any part is built: the tone output asks the sound server, and a second copy must
+    // end, silently, before it talks to anything.
     SingleInstance instance;
     atProgramEnd([&instance] { instance.release(); });
+    if (!instance.tryAcquire()) {
+        endProgramNow(0);
+    }
 
     ProgramParts parts(std::move(choices));
-    Form1 window(parts.forWindow(&instance));
+    Form1 window(parts.forWindow());
     // Built by the window's start-up (which ends the program when it cannot): every end from
     // now on deletes it, the session's end included.
     atProgramEnd([] { deleteToneFile(); });

@@ -15,7 +15,6 @@ class OutputCorrections;
 class RandomSource;
 class ReactionObserver;
 class RecordEntry;
-class SingleInstance;
 class ToneOutput;
 
 namespace history {
@@ -38,8 +37,8 @@ struct ProgramChoices
 };
 
 /// The main window's real collaborators, built once before it and lent to it: the clock, the
-/// random source, the tone output and the records. The program and the benchmarks' builds of it
-/// come from here, so they differ only in what they choose to replace.
+/// random source, the tone output, the records and the history. The program and the benchmarks'
+/// builds of it come from here, so they differ only in what they choose to replace.
 class ProgramParts
 {
 public:
@@ -48,9 +47,9 @@ public:
     ProgramParts(const ProgramParts &) = delete;
     ProgramParts &operator=(const ProgramParts &) = delete;
 
-    /// What the main window is built from; instance may be null to skip the single-instance test.
-    /// The records are built by the window's constructor and kept here until the parts end.
-    Form1::Parts forWindow(SingleInstance *instance = nullptr);
+    /// What the main window is built from. The records are built by the window's constructor and
+    /// kept here until the parts end.
+    Form1::Parts forWindow();
 
 private:
     SystemClock m_clock;
@@ -69,9 +68,10 @@ private:
 
 /// Runs the program as a user starts it: the command line (--help, --version and --stats answer
 /// without a display), no display (one line, status 1), a Wayland session through XWayland
-/// unless the user chose a platform, the application's names and font, one copy at a time, the
-/// main window centred on the screen, the event loop, then the immediate end, also at the end of
-/// the session (signals, session manager, lost display). Never returns.
+/// unless the user chose a platform, the application's names and font, one copy at a time (the
+/// lock taken before the parts are built, so that a second copy never asks the sound server),
+/// the main window centred on the screen, the event loop, then the immediate end, also at the end
+/// of the session (signals, session manager, lost display). Never returns.
 [[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
 
 } // namespace ubrin

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ReactionObserver.h"
+
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
+#include <string_view>
 
 namespace ubrin::history {
 
-/// How an attempt ended.
-enum class Outcome : quint8
-{
-    Reaction,
-    FalseStart,
-    Timeout
-};
+/// How an attempt ended: the controller's own outcome, kept as it said it.
+using Outcome = AttemptEnd::Outcome;
 
 /// The mode of the wait range the attempt ran with.
 enum class Mode : quint8
@@ -19,6 +20,12 @@ enum class Mode : quint8
     Rapide,
     Reelle
 };
+
+/// The mode a mode word names, "Rapide" or "Réelle" in UTF-8; nothing for any other word, which
+/// is no mode this program ever wrote.
+std::optional<Mode> modeOf(std::string_view word);
+/// The same, for the mode text the options menu gives ("Rapide", "Réelle").
+std::optional<Mode> modeOf(const QString &text);
 
 /// One attempt as the history keeps it: small, so that a million of them fit in memory.
 struct Attempt

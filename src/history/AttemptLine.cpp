@@ -161,6 +161,8 @@ std::optional<Outcome> outcomeOf(std::string_view word)
     return std::nullopt;
 }
 
+} // namespace
+
 std::optional<Mode> modeOf(std::string_view word)
 {
     if (word == "Rapide") {
@@ -173,7 +175,11 @@ std::optional<Mode> modeOf(std::string_view word)
     return std::nullopt;
 }
 
-} // namespace
+std::optional<Mode> modeOf(const QString &text)
+{
+    const QByteArray word = text.toUtf8();
+    return modeOf(std::string_view(word.constData(), std::size_t(word.size())));
+}
 
 qint64 Attempt::localDay() const
 {

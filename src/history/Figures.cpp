@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Figures.h"
 
+#include "WaitRangeOptions.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -71,21 +73,46 @@ std::optional<double> Figures::performanceScore() const
                : std::nullopt;
 }
 
+namespace {
+
+/// What an attempt of a range was written with: the menu's mode and longest wait.
+struct RangeKey
+{
+    Range range;
+    Mode mode;
+    qint32 maxWaitS;
+};
+
+/// The history's ranges as the options menu defines them, its one home for their waits and
+/// modes.
+const std::array<RangeKey, ranges.size()> &rangeKeys()
+{
+    using Offered = WaitRangeOptions::Range;
+    static const std::array<RangeKey, ranges.size()> keys = [] {
+        const auto key = [](Range range, Offered offered) {
+            return RangeKey{range, *modeOf(WaitRangeOptions::modeOf(offered)),
+                            WaitRangeOptions::secondsOf(offered)};
+        };
+        return std::array{
+            key(Range::Rapide12, Offered::Seconds12),
+            key(Range::Reelle300, Offered::Minutes5),
+            key(Range::Reelle3600, Offered::Hour1),
+            key(Range::Reelle21600, Offered::Hours6),
+        };
+    }();
+    return keys;
+}
+
+} // namespace
+
 std::optional<Range> rangeOf(const Attempt &a)
 {
-    if (a.mode == Mode::Rapide) {
-        return a.maxWaitS == 12 ? std::optional(Range::Rapide12) : std::nullopt;
+    for (const RangeKey &key : rangeKeys()) {
+        if (a.mode == key.mode && a.maxWaitS == key.maxWaitS) {
+            return key.range;
+        }
     }
-    switch (a.maxWaitS) {
-    case 300:
-        return Range::Reelle300;
-    case 3600:
-        return Range::Reelle3600;
-    case 21600:
-        return Range::Reelle21600;
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 namespace {

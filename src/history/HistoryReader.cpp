@@ -94,6 +94,44 @@ Span lastLines(QFile &file, qint64 size, qsizetype maxLines)
     return span;
 }
 
+/// Where name is in names, added at the end when it is new; nothing when it is new and names
+/// already holds limit of them.
+template <typename Name>
+std::optional<std::size_t> intern(std::vector<Name> &names, const Name &name,
+                                  std::size_t limit = std::numeric_limits<std::size_t>::max())
+{
+    const auto known = std::find(names.begin(), names.end(), name);
+    if (known != names.end()) {
+        return static_cast<std::size_t>(known - names.begin());
+    }
+    if (names.size() >= limit) {
+        return std::nullopt;
+    }
+    names.push_back(name);
+    return names.size() - 1;
+}
+
+/// The names one stretch meets line after line, each once: the last one found is tried first,
+/// as neighbouring lines mostly name the same.
+struct LineNames
+{
+    std::vector<std::string> names;
+    std::size_t last = 0;
+
+    std::optional<std::size_t> indexOf(const std::string &name,
+                                       std::size_t limit = std::numeric_limits<std::size_t>::max())
+    {
+        if (last < names.size() && names[last] == name) {
+            return last;
+        }
+        const std::optional<std::size_t> found = intern(names, name, limit);
+        if (found) {
+            last = *found;
+        }
+        return found;
+    }
+};
+
 /// A line that sets an attempt aside (or takes that back), by its time and session.
 struct Mark
 {
@@ -136,39 +174,39 @@ public:
             }
             left -= got;
             const char *data = block.constData();
-            qsizetype from = 0;
+            qsizetype lineStart = 0;
             if (first) {
                 first = false;
                 // Spreadsheets begin their UTF-8 files with a byte-order mark.
                 if (QByteArrayView(data, got).startsWith(byteOrderMark)) {
-                    from = byteOrderMark.size();
+                    lineStart = byteOrderMark.size();
                 }
             }
             for (;;) {
                 const void *found =
-                    std::memchr(data + from, '\n', static_cast<std::size_t>(got - from));
+                    std::memchr(data + lineStart, '\n', static_cast<std::size_t>(got - lineStart));
                 if (!found) {
                     break;
                 }
                 const qsizetype lf = static_cast<const char *>(found) - data;
-                if (overlong || pending.size() + (lf - from) > maxLineBytes) {
+                if (overlong || pending.size() + (lf - lineStart) > maxLineBytes) {
                     ++skipped;
                     overlong = false;
                     pending.clear();
                 } else if (!pending.isEmpty()) {
-                    pending.append(data + from, lf - from);
+                    pending.append(data + lineStart, lf - lineStart);
                     line(pending);
                     pending.clear();
                 } else {
-                    line(QByteArrayView(data + from, lf - from));
+                    line(QByteArrayView(data + lineStart, lf - lineStart));
                 }
-                from = lf + 1;
+                lineStart = lf + 1;
             }
-            if (!overlong && pending.size() + (got - from) > maxLineBytes) {
+            if (!overlong && pending.size() + (got - lineStart) > maxLineBytes) {
                 overlong = true;
                 pending.clear();
             } else if (!overlong) {
-                pending.append(data + from, got - from);
+                pending.append(data + lineStart, got - lineStart);
             }
         }
         if (!pending.isEmpty() || overlong) {
@@ -182,9 +220,9 @@ public:
     qsizetype skipped = 0;
     bool cutLastLine = false;
     std::optional<QString> error;
-    std::vector<std::string> sounds;
+    LineNames sounds;
     /// The sessions named in this stretch; the first is none.
-    std::vector<std::string> sessions{std::string()};
+    LineNames sessions{{std::string()}};
     /// The marks that set attempts aside or take that back, in the file's order: their times
     /// and sessions (indices in sessions).
     std::vector<Mark> marks;
@@ -218,36 +256,12 @@ private:
         attempt.session = sessionIndex();
     }
 
-    quint32 sessionIndex()
-    {
-        if (m_lastSession < sessions.size() && sessions[m_lastSession] == m_session) {
-            return static_cast<quint32>(m_lastSession);
-        }
-        const auto known = std::find(sessions.begin(), sessions.end(), m_session);
-        m_lastSession = static_cast<std::size_t>(known - sessions.begin());
-        if (known == sessions.end()) {
-            sessions.push_back(m_session);
-        }
-        return static_cast<quint32>(m_lastSession);
-    }
+    quint32 sessionIndex() { return static_cast<quint32>(*sessions.indexOf(m_session)); }
 
+    /// 0xffff, past the end of the names, once a stretch has met that many outputs.
     quint16 soundIndex()
     {
-        if (m_lastSound < sounds.size() && sounds[m_lastSound] == m_sound) {
-            return static_cast<quint16>(m_lastSound);
-        }
-        for (std::size_t i = 0; i < sounds.size(); ++i) {
-            if (sounds[i] == m_sound) {
-                m_lastSound = i;
-                return static_cast<quint16>(i);
-            }
-        }
-        if (sounds.size() >= 0xffff) {
-            return 0xffff;
-        }
-        sounds.push_back(m_sound);
-        m_lastSound = sounds.size() - 1;
-        return static_cast<quint16>(m_lastSound);
+        return static_cast<quint16>(sounds.indexOf(m_sound, 0xffff).value_or(0xffff));
     }
 
     Attempt *m_out;
@@ -255,8 +269,6 @@ private:
     Columns m_columns;
     std::string m_sound;
     std::string m_session;
-    std::size_t m_lastSound = 0;
-    std::size_t m_lastSession = 0;
 };
 
 /// Why the file cannot be read, in French; nothing when it can be opened for reading.
@@ -293,73 +305,84 @@ std::pair<Columns, qint64> headerOf(QFile &file)
     return {Columns(), skip};
 }
 
-} // namespace
-
-History readHistory(const QString &path, qsizetype maxLines)
+/// What the file is, as far as sharing out its reading goes: its columns, where its header
+/// ends, and the lines to read.
+struct Layout
 {
-    History history;
+    Columns columns;
+    qint64 headerEnd = 0;
+    Span span;
+};
+
+/// Opens the file, reads its header and finds where its last maxLines lines begin; nothing, with
+/// history's error set when there is one, when there is nothing to read.
+std::optional<Layout> layoutOf(const QString &path, qsizetype maxLines, History &history)
+{
     QFile file(path);
     if (!file.exists()) {
-        return history;
+        return std::nullopt;
     }
     history.found = true;
     if (const std::optional<QString> reason = unreadableReason(path)) {
         history.error = reason;
-        return history;
+        return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         history.error = QStringLiteral("lecture impossible");
-        return history;
+        return std::nullopt;
     }
     const qint64 fileSize = file.size();
     const auto [columns, headerEnd] = headerOf(file);
-    const Span span = lastLines(file, fileSize, maxLines);
-    file.close();
-    // The window may begin right after the header: then nothing was left out.
-    history.truncated = span.truncated && span.start > headerEnd;
-    const qint64 size = span.end;
+    return Layout{columns, headerEnd, lastLines(file, fileSize, maxLines)};
+}
 
-    // Stretches of about equal line counts, split at the marks; each has its own slice of the
-    // attempts, one place per line (and one for a cut last line).
+/// A stretch of the file one thread reads, and how many lines it holds.
+struct Stretch
+{
+    qint64 from;
+    qint64 to;
+    qsizetype lines;
+};
+
+/// Stretches of about equal line counts, split at the span's marks, in the file's order; one
+/// when the file is short.
+std::vector<Stretch> shareOut(const Layout &layout)
+{
+    const Span &span = layout.span;
     const unsigned threads = static_cast<unsigned>(std::clamp<qsizetype>(
         span.lines / linesPerThreadAtLeast, 1,
         std::min<unsigned>(mostThreads, std::max(1u, std::thread::hardware_concurrency()))));
-    struct Stretch
-    {
-        qint64 from;
-        qint64 to;
-        qsizetype lines;
-    };
     std::vector<Stretch> stretches;
-    {
-        // marks run from the end backwards: mark k begins the last (k + 1) * markEvery lines.
-        const qsizetype perThread = span.lines / threads;
-        qint64 to = size;
-        qsizetype linesAfter = 0;
-        for (unsigned t = 1; t < threads; ++t) {
-            const auto k = static_cast<std::size_t>((perThread * t) / markEvery);
-            if (k == 0 || k > span.marks.size()) {
-                continue;
-            }
-            const qint64 from = span.marks[k - 1];
-            const auto lines = static_cast<qsizetype>(k) * markEvery;
-            if (from <= span.start || from >= to) {
-                continue;
-            }
-            stretches.push_back({from, to, lines - linesAfter});
-            linesAfter = lines;
-            to = from;
+    // marks run from the end backwards: mark k begins the last (k + 1) * markEvery lines.
+    const qsizetype perThread = span.lines / threads;
+    qint64 to = span.end;
+    qsizetype linesAfter = 0;
+    for (unsigned t = 1; t < threads; ++t) {
+        const auto k = static_cast<std::size_t>((perThread * t) / markEvery);
+        if (k == 0 || k > span.marks.size()) {
+            continue;
         }
-        // The first line is the header, read already: the first stretch begins after it.
-        stretches.push_back(
-            {std::max(span.start, std::min(headerEnd, to)), to, span.lines - linesAfter});
-        std::reverse(stretches.begin(), stretches.end());
+        const qint64 from = span.marks[k - 1];
+        const auto lines = static_cast<qsizetype>(k) * markEvery;
+        if (from <= span.start || from >= to) {
+            continue;
+        }
+        stretches.push_back({from, to, lines - linesAfter});
+        linesAfter = lines;
+        to = from;
     }
+    // The first line is the header, read already: the first stretch begins after it.
+    stretches.push_back(
+        {std::max(span.start, std::min(layout.headerEnd, to)), to, span.lines - linesAfter});
+    std::reverse(stretches.begin(), stretches.end());
+    return stretches;
+}
 
-    // One place per complete line; a cut last line is never an attempt. Each stretch writes
-    // only its own slice, so the threads share nothing but the file.
-    std::vector<Attempt> &attempts = history.attempts;
-    attempts.resize(static_cast<std::size_t>(span.lines));
+/// Reads every stretch at once, each into its own slice of attempts (one place per complete
+/// line), so the threads share nothing but the file.
+std::vector<StretchReader> readStretches(const QString &path, const std::vector<Stretch> &stretches,
+                                         const Columns &columns, std::vector<Attempt> &attempts)
+{
     std::vector<StretchReader> readers;
     readers.reserve(stretches.size());
     qsizetype offset = 0;
@@ -367,47 +390,47 @@ History readHistory(const QString &path, qsizetype maxLines)
         readers.emplace_back(attempts.data() + offset, s.lines, columns);
         offset += s.lines;
     }
-    {
-        std::vector<std::thread> running;
-        for (std::size_t i = 1; i < stretches.size(); ++i) {
-            running.emplace_back([&, i] {
-                readers[i].read(path, stretches[i].from, stretches[i].to,
-                                i + 1 == stretches.size());
-            });
-        }
-        readers[0].read(path, stretches[0].from, stretches[0].to, stretches.size() == 1);
-        for (std::thread &t : running) {
-            t.join();
-        }
+    std::vector<std::thread> running;
+    for (std::size_t i = 1; i < stretches.size(); ++i) {
+        running.emplace_back([&, i] {
+            readers[i].read(path, stretches[i].from, stretches[i].to, i + 1 == stretches.size());
+        });
     }
+    readers[0].read(path, stretches[0].from, stretches[0].to, stretches.size() == 1);
+    for (std::thread &t : running) {
+        t.join();
+    }
+    return readers;
+}
 
-    // Close the gaps the skipped lines left, and give the sounds and sessions one list of names.
+/// Where each of a stretch's names is in the history's one list of them.
+template <typename Index, typename Name>
+std::vector<Index> renumber(const LineNames &stretchNames, std::vector<Name> &names)
+{
+    std::vector<Index> remap;
+    for (const std::string &name : stretchNames.names) {
+        remap.push_back(static_cast<Index>(*intern(names, Name::fromStdString(name))));
+    }
+    return remap;
+}
+
+/// Moves the stretches' attempts together (closing the gaps the skipped lines left), gives their
+/// sounds and sessions one list of names, and adds up what they skipped; the marks of all, in the
+/// file's order.
+std::vector<Mark> merge(const std::vector<StretchReader> &readers,
+                        const std::vector<Stretch> &stretches, History &history)
+{
+    std::vector<Attempt> &attempts = history.attempts;
     std::vector<Mark> marks;
     qsizetype kept = 0;
-    offset = 0;
+    qsizetype offset = 0;
     for (std::size_t i = 0; i < readers.size(); ++i) {
-        StretchReader &r = readers[i];
-        std::vector<quint32> sessionRemap;
-        for (const std::string &name : r.sessions) {
-            const QByteArray session = QByteArray::fromStdString(name);
-            const auto known = std::find(history.sessions.begin(), history.sessions.end(), session);
-            sessionRemap.push_back(static_cast<quint32>(known - history.sessions.begin()));
-            if (known == history.sessions.end()) {
-                history.sessions.push_back(session);
-            }
-        }
+        const StretchReader &r = readers[i];
+        const auto sessionRemap = renumber<quint32>(r.sessions, history.sessions);
         for (const Mark &mark : r.marks) {
             marks.push_back({mark.whenMs, sessionRemap[mark.session], mark.aside});
         }
-        std::vector<quint16> remap;
-        for (const std::string &name : r.sounds) {
-            const QString sound = QString::fromStdString(name);
-            const auto known = std::find(history.sounds.begin(), history.sounds.end(), sound);
-            remap.push_back(static_cast<quint16>(known - history.sounds.begin()));
-            if (known == history.sounds.end()) {
-                history.sounds.push_back(sound);
-            }
-        }
+        const auto remap = renumber<quint16>(r.sounds, history.sounds);
         for (qsizetype j = 0; j < r.kept; ++j) {
             Attempt &a = attempts[static_cast<std::size_t>(kept + j)];
             a = attempts[static_cast<std::size_t>(offset + j)];
@@ -424,10 +447,14 @@ History readHistory(const QString &path, qsizetype maxLines)
             history.error = r.error;
         }
     }
-    if (span.overlongTail) {
-        ++history.skippedLines;
-        history.cutLastLine = true;
-    }
+    // Not shrunk: that would copy a million attempts for the few places of skipped lines.
+    attempts.resize(static_cast<std::size_t>(kept));
+    return marks;
+}
+
+/// The day each session started, as lived where it ran.
+void dateSessions(History &history)
+{
     history.sessionDays.assign(history.sessions.size(), std::numeric_limits<qint64>::min());
     for (std::size_t i = 1; i < history.sessions.size(); ++i) {
         Attempt start;
@@ -435,9 +462,11 @@ History readHistory(const QString &path, qsizetype maxLines)
             history.sessionDays[i] = start.localDay();
         }
     }
-    // Not shrunk: that would copy a million attempts for the few places of skipped lines.
-    attempts.resize(static_cast<std::size_t>(kept));
-    // Of the marks of one attempt, the last one in the file counts.
+}
+
+/// Leaves out the attempts whose last mark in the file sets them aside.
+void leaveOutSetAside(std::vector<Mark> marks, History &history)
+{
     std::stable_sort(marks.begin(), marks.end(), [](const Mark &a, const Mark &b) {
         return std::pair(a.whenMs, a.session) < std::pair(b.whenMs, b.session);
     });
@@ -449,14 +478,41 @@ History readHistory(const QString &path, qsizetype maxLines)
             setAside.emplace_back(marks[i].whenMs, marks[i].session);
         }
     }
-    if (!setAside.empty()) {
-        const auto before = attempts.size();
-        std::erase_if(attempts, [&](const Attempt &a) {
-            return std::binary_search(setAside.begin(), setAside.end(),
-                                      std::pair<qint64, quint32>(a.whenMs, a.session));
-        });
-        history.setAside = static_cast<qsizetype>(before - attempts.size());
+    if (setAside.empty()) {
+        return;
     }
+    std::vector<Attempt> &attempts = history.attempts;
+    const auto before = attempts.size();
+    std::erase_if(attempts, [&](const Attempt &a) {
+        return std::binary_search(setAside.begin(), setAside.end(),
+                                  std::pair<qint64, quint32>(a.whenMs, a.session));
+    });
+    history.setAside = static_cast<qsizetype>(before - attempts.size());
+}
+
+} // namespace
+
+History readHistory(const QString &path, qsizetype maxLines)
+{
+    History history;
+    const std::optional<Layout> layout = layoutOf(path, maxLines, history);
+    if (!layout) {
+        return history;
+    }
+    // The window may begin right after the header: then nothing was left out.
+    history.truncated = layout->span.truncated && layout->span.start > layout->headerEnd;
+    const std::vector<Stretch> stretches = shareOut(*layout);
+    // One place per line; a cut last line is never an attempt.
+    history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
+    const std::vector<StretchReader> readers =
+        readStretches(path, stretches, layout->columns, history.attempts);
+    std::vector<Mark> marks = merge(readers, stretches, history);
+    if (layout->span.overlongTail) {
+        ++history.skippedLines;
+        history.cutLastLine = true;
+    }
+    dateSessions(history);
+    leaveOutSetAside(std::move(marks), history);
     return history;
 }
 

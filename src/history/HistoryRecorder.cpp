@@ -5,23 +5,6 @@
 
 namespace ubrin::history {
 
-namespace {
-
-Outcome outcomeOf(AttemptEnd::Outcome outcome)
-{
-    switch (outcome) {
-    case AttemptEnd::Outcome::Reaction:
-        return Outcome::Reaction;
-    case AttemptEnd::Outcome::FalseStart:
-        return Outcome::FalseStart;
-    case AttemptEnd::Outcome::Timeout:
-        return Outcome::Timeout;
-    }
-    return Outcome::Reaction;
-}
-
-} // namespace
-
 HistoryRecorder::HistoryRecorder(Setup setup)
     : PassingObserver(setup.next ? *setup.next : noReactionObserver()), m_setup(std::move(setup))
 {
@@ -31,7 +14,7 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
 {
     const AttemptEntry entry{
         .when = m_setup.now(),
-        .outcome = outcomeOf(end.outcome),
+        .outcome = end.outcome,
         .delayMs = end.delaySeconds * 1000.0,
         .mode = end.mode,
         .maxWaitS = end.maxWaitSeconds,
@@ -48,9 +31,13 @@ void HistoryRecorder::attemptEnded(const AttemptEnd &end)
     kept.delayMs = entry.outcome == Outcome::Reaction ? entry.delayMs : 0.0;
     kept.waitS = entry.waitS;
     kept.maxWaitS = entry.maxWaitS;
-    kept.mode = entry.mode == QLatin1String("Rapide") ? Mode::Rapide : Mode::Reelle;
-    m_attempts.push_back(kept);
-    m_entries.push_back(entry);
+    // Kept as the history reads it back: a mode word it does not know (the controller only
+    // says "Rapide" or "Réelle") keeps the attempt out of this run's figures too.
+    if (const std::optional<Mode> mode = modeOf(entry.mode)) {
+        kept.mode = *mode;
+        m_attempts.push_back(kept);
+        m_entries.push_back(entry);
+    }
     const std::optional<QString> failure = m_setup.log.append(entry);
     if (failure && !m_failed) {
         m_failed = true;

@@ -11,7 +11,8 @@ namespace ubrin {
 /// How an attempt ended, with what it ran with.
 struct AttemptEnd
 {
-    enum class Outcome
+    /// Also the history's outcome (history::Outcome): one byte, as a million attempts are kept.
+    enum class Outcome : quint8
     {
         Reaction,
         FalseStart,

@@ -38,7 +38,7 @@ void removeLeftoversBeside(const QString &target, const FileCalls &calls)
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         struct stat st = {};
         // Never a link, nor another user's file that merely looks like ours.
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        if (calls.lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != ::geteuid()) {
             continue;
         }

@@ -49,7 +49,7 @@ RecordsFile::LoadResult RecordsFile::load_Record()
 {
     // A save killed between its new file's creation and the rename left that file behind.
     removeLeftoverSaves(m_filePath, m_calls);
-    const RecordsFileHead head = readRecordsFileHead(m_filePath);
+    const RecordsFileHead head = readRecordsFileHead(m_filePath, m_calls);
     m_lastHead = head;
     const LoadResult result =
         head.state == RecordsFileHead::State::Missing ? storeDefaultEntries() : take(head);
@@ -62,7 +62,7 @@ SaveOutcome RecordsFile::sov_record(const NewRecord &entry)
     // The name dialog may have been up for long: records that reached the file since the last
     // load (a disk plugged back in, another copy's save) are read first, so that a save never
     // replaces records it has not seen.
-    if (const RecordsFileHead head = readRecordsFileHead(m_filePath); head != m_lastHead) {
+    if (const RecordsFileHead head = readRecordsFileHead(m_filePath, m_calls); head != m_lastHead) {
         take(head);
         record_Valeur();
     }
@@ -74,7 +74,7 @@ SaveOutcome RecordsFile::sov_record(const NewRecord &entry)
         return outcome;
     }
     m_table = next;
-    take(readRecordsFileHead(m_filePath));
+    take(readRecordsFileHead(m_filePath, m_calls));
     record_Valeur();
     return outcome;
 }
@@ -99,7 +99,7 @@ RecordsFile::LoadResult RecordsFile::storeDefaultEntries()
     if (!writeRecordsFileAtomically(m_filePath, encodeRecordsFile(m_table), m_calls).ok()) {
         return LoadResult::DefaultSaveFailed;
     }
-    take(readRecordsFileHead(m_filePath));
+    take(readRecordsFileHead(m_filePath, m_calls));
     return LoadResult::DefaultSaved;
 }
 

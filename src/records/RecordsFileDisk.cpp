@@ -32,10 +32,10 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-std::optional<struct stat> statOf(const QString &path)
+std::optional<struct stat> statOf(const QString &path, const FileCalls &calls)
 {
     struct stat st = {};
-    if (::stat(encoded(path).constData(), &st) != 0) {
+    if (calls.stat(encoded(path).constData(), &st) != 0) {
         return std::nullopt;
     }
     return st;
@@ -91,7 +91,7 @@ int createNewFile(const QString &target, std::optional<mode_t> mode, const FileC
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             if (mode) {
-                ::fchmod(fd, *mode);
+                calls.fchmod(fd, *mode);
             }
             return fd;
         }
@@ -131,19 +131,19 @@ int copyAside(const QString &path, const QString &name, const FileCalls &calls)
     const QByteArray from = encoded(path);
     const QByteArray to = encoded(name);
     struct stat st = {};
-    if (::lstat(from.constData(), &st) != 0) {
+    if (calls.lstat(from.constData(), &st) != 0) {
         return -1;
     }
     if (S_ISLNK(st.st_mode)) {
         QByteArray raw(4096, '\0');
-        const ssize_t size = ::readlink(from.constData(), raw.data(), size_t(raw.size()));
+        const ssize_t size = calls.readlink(from.constData(), raw.data(), size_t(raw.size()));
         if (size < 0) {
             return -1;
         }
         raw.truncate(size);
-        return ::symlink(raw.constData(), to.constData());
+        return calls.symlink(raw.constData(), to.constData());
     }
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int in = calls.open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
     if (in < 0) {
         return -1;
     }
@@ -151,7 +151,7 @@ int copyAside(const QString &path, const QString &name, const FileCalls &calls)
         calls.open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (out < 0) {
         const int error = errno;
-        ::close(in);
+        calls.close(in);
         errno = error;
         return -1;
     }
@@ -159,7 +159,7 @@ int copyAside(const QString &path, const QString &name, const FileCalls &calls)
     int error = 0;
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        const ssize_t n = calls.read(in, chunk.data(), size_t(chunk.size()));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -181,7 +181,7 @@ int copyAside(const QString &path, const QString &name, const FileCalls &calls)
     if (calls.close(out) != 0 && error == 0) {
         error = errno;
     }
-    ::close(in);
+    calls.close(in);
     if (error != 0) {
         calls.unlink(to.constData());
         errno = error;
@@ -238,9 +238,187 @@ QString syncFolder(const QString &folder, const FileCalls &calls)
     return {};
 }
 
+/// Where a save writes (the name itself, or the records file a link leads to) and whether the
+/// file there now is kept aside before it is replaced.
+struct SavePlan
+{
+    QString target;
+    bool keep = false;
+    /// A link to something else is replaced itself: what it points to is no concern of the save.
+    bool replacesTheLink = false;
+};
+
+/// A save that stops: the outcome says why.
+void fail(SaveOutcome &outcome, SaveOutcome::Failure failure, QString detail)
+{
+    outcome.failure = failure;
+    outcome.detail = std::move(detail);
+}
+
+/// The plan over a file that was read: a records file (or a link to one) is replaced, anything
+/// else is kept aside first. Nothing when a followed link went away since it was read.
+std::optional<SavePlan> planOverReadFile(const QString &path, const RecordsFileHead &head,
+                                         SaveOutcome &outcome)
+{
+    SavePlan plan{outcome.filePath};
+    if (const RecordsForm form = formOf(head); form == RecordsForm::Scrambled) {
+        // A link to a records file kept elsewhere: that file is the one replaced.
+        if (head.isLink) {
+            plan.target = QFileInfo(path).canonicalFilePath();
+            if (plan.target.isEmpty()) {
+                // Gone since it was read.
+                fail(outcome, SaveOutcome::Failure::DanglingLink, head.linkTarget);
+                return std::nullopt;
+            }
+            outcome.filePath = plan.target;
+        }
+    } else {
+        // A link to anything else is replaced itself, its target left alone. An empty file holds
+        // nothing to keep.
+        plan.keep = head.isLink || !head.bytes.isEmpty();
+        outcome.keptBecause =
+            form == RecordsForm::Plain ? SaveOutcome::Kept::PlainCopy : SaveOutcome::Kept::Damaged;
+    }
+    return plan;
+}
+
+/// What is there now decides where the new file goes and whether the old one is kept. A link to
+/// anything but a records file is kept aside and replaced, so that it never stands in the way of
+/// every later save; only the name itself being a folder, a pipe or a device, or a file that
+/// cannot be read, is refused, as nothing says what a save would destroy there. Nothing, with the
+/// outcome's failure set, when the save is refused.
+std::optional<SavePlan> planSave(const QString &path, const RecordsFileHead &head,
+                                 SaveOutcome &outcome)
+{
+    SavePlan plan{outcome.filePath};
+    switch (head.state) {
+    case RecordsFileHead::State::Missing:
+        return plan;
+    case RecordsFileHead::State::DanglingLink:
+        fail(outcome, SaveOutcome::Failure::DanglingLink, head.linkTarget);
+        return std::nullopt;
+    case RecordsFileHead::State::LinkLoop:
+        outcome.keptBecause = SaveOutcome::Kept::LinkLoop;
+        break;
+    case RecordsFileHead::State::NotAFile:
+        if (!head.isLink) {
+            fail(outcome, SaveOutcome::Failure::NotAFile, kindName(kindOf(head.fileType)));
+            return std::nullopt;
+        }
+        outcome.keptBecause = kindOf(head.fileType);
+        break;
+    case RecordsFileHead::State::Unreadable:
+        if (!head.isLink) {
+            fail(outcome, SaveOutcome::Failure::Unreadable, systemError(head.error));
+            return std::nullopt;
+        }
+        outcome.keptBecause = SaveOutcome::Kept::Unreadable;
+        outcome.keptCause = systemError(head.error);
+        break;
+    case RecordsFileHead::State::Read: {
+        std::optional<SavePlan> overRead = planOverReadFile(path, head, outcome);
+        if (overRead) {
+            overRead->replacesTheLink = overRead->keep && head.isLink;
+        }
+        return overRead;
+    }
+    }
+    // A link to something that is no records file: the link itself is kept and replaced.
+    plan.keep = true;
+    plan.replacesTheLink = head.isLink;
+    return plan;
+}
+
+/// Removes a new file the save gives up, and says why in the outcome.
+void giveUpNewFile(const QString &newPath, SaveOutcome::Failure failure, int error,
+                   const FileCalls &calls, SaveOutcome &outcome)
+{
+    calls.unlink(encoded(newPath).constData());
+    fail(outcome, failure, systemError(error));
+}
+
+/// The new file beside the target, its bytes on the disk and closed: its path, or empty with the
+/// outcome's failure set and nothing left behind.
+QString writeNewFile(const SavePlan &plan, QByteArrayView bytes, const FileCalls &calls,
+                     SaveOutcome &outcome)
+{
+    const std::optional<struct stat> old =
+        plan.replacesTheLink ? std::nullopt : statOf(plan.target, calls);
+    const bool oldIsWritable = old && calls.access(encoded(plan.target).constData(), W_OK) == 0;
+    const int notWritable = errno;
+
+    QString newPath;
+    const int fd =
+        createNewFile(plan.target, old ? std::optional<mode_t>(old->st_mode & 07777) : std::nullopt,
+                      calls, newPath);
+    if (fd < 0) {
+        QString detail = systemError(errno);
+        if (oldIsWritable) {
+            detail += QStringLiteral(" ; le fichier lui-même est modifiable, mais il n'est "
+                                     "jamais réécrit sur place, pour qu'une interruption ne "
+                                     "puisse pas l'abîmer : le dossier doit accepter un "
+                                     "nouveau fichier");
+        }
+        fail(outcome, SaveOutcome::Failure::Create, detail);
+        return {};
+    }
+    const auto abandonOpen = [&](SaveOutcome::Failure failure, int error) {
+        calls.close(fd);
+        giveUpNewFile(newPath, failure, error, calls, outcome);
+        return QString();
+    };
+    if (old && !oldIsWritable) {
+        return abandonOpen(SaveOutcome::Failure::ReadOnly, notWritable);
+    }
+    if (!writeAll(fd, bytes, calls)) {
+        return abandonOpen(SaveOutcome::Failure::Write, errno);
+    }
+    // The rename must never go ahead with bytes that may not be on the disk.
+    if (calls.fdatasync(fd) != 0) {
+        return abandonOpen(SaveOutcome::Failure::Sync, errno);
+    }
+    if (calls.close(fd) != 0) {
+        giveUpNewFile(newPath, SaveOutcome::Failure::Write, errno, calls, outcome);
+        return {};
+    }
+    return newPath;
+}
+
+/// Keeps the file that is about to be replaced under a name of its own; false with errno set.
+bool keepOldAside(const RecordsFileHead &head, const FileCalls &calls, SaveOutcome &outcome)
+{
+    outcome.keptAside = keepAside(outcome.filePath, calls);
+    if (outcome.keptAside.isEmpty()) {
+        return false;
+    }
+    if (head.isLink) {
+        outcome.keptLinkTarget = head.linkTarget;
+    }
+    return true;
+}
+
+/// The new file takes the old one's name; false, with the new file gone and the old one as it
+/// was, when the system refuses.
+bool replaceOldFile(const QString &newPath, const QString &target, const FileCalls &calls,
+                    SaveOutcome &outcome)
+{
+    if (calls.rename(encoded(newPath).constData(), encoded(target).constData()) == 0) {
+        return true;
+    }
+    const int error = errno;
+    // The old file is still in its place: the name given to it a moment ago goes again.
+    if (!outcome.keptAside.isEmpty()) {
+        calls.unlink(encoded(outcome.keptAside).constData());
+        outcome.keptAside.clear();
+        outcome.keptLinkTarget.clear();
+    }
+    giveUpNewFile(newPath, SaveOutcome::Failure::Replace, error, calls, outcome);
+    return false;
+}
+
 } // namespace
 
-RecordsFileHead readRecordsFileHead(const QString &path)
+RecordsFileHead readRecordsFileHead(const QString &path, const FileCalls &calls)
 {
     RecordsFileHead head;
     const QByteArray name = encoded(path);
@@ -251,7 +429,7 @@ RecordsFileHead readRecordsFileHead(const QString &path)
         return head;
     };
     struct stat st = {};
-    if (::lstat(name.constData(), &st) != 0) {
+    if (calls.lstat(name.constData(), &st) != 0) {
         return unreadable(errno == ENOENT ? RecordsFileHead::State::Missing
                                           : RecordsFileHead::State::Unreadable,
                           errno);
@@ -259,9 +437,9 @@ RecordsFileHead readRecordsFileHead(const QString &path)
     if (S_ISLNK(st.st_mode)) {
         head.isLink = true;
         QByteArray raw(4096, '\0');
-        const ssize_t size = ::readlink(name.constData(), raw.data(), size_t(raw.size()));
+        const ssize_t size = calls.readlink(name.constData(), raw.data(), size_t(raw.size()));
         head.linkTarget = size >= 0 ? QFile::decodeName(raw.left(size)) : QString();
-        if (::stat(name.constData(), &st) != 0) {
+        if (calls.stat(name.constData(), &st) != 0) {
             const int error = errno;
             if (error == ELOOP) {
                 return unreadable(RecordsFileHead::State::LinkLoop, error);
@@ -278,7 +456,7 @@ RecordsFileHead readRecordsFileHead(const QString &path)
         head.fileType = st.st_mode & S_IFMT;
         return head;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = calls.open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
     if (fd < 0) {
         return unreadable(RecordsFileHead::State::Unreadable, errno);
     }
@@ -286,13 +464,14 @@ RecordsFileHead readRecordsFileHead(const QString &path)
     head.bytes.resize(maxRecordsFileRead + 1);
     qsizetype done = 0;
     while (done < head.bytes.size()) {
-        const ssize_t n = ::read(fd, head.bytes.data() + done, size_t(head.bytes.size() - done));
+        const ssize_t n =
+            calls.read(fd, head.bytes.data() + done, size_t(head.bytes.size() - done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
             const int error = errno;
-            ::close(fd);
+            calls.close(fd);
             return unreadable(RecordsFileHead::State::Unreadable, error);
         }
         if (n == 0) {
@@ -300,7 +479,7 @@ RecordsFileHead readRecordsFileHead(const QString &path)
         }
         done += n;
     }
-    ::close(fd);
+    calls.close(fd);
     head.bytes.truncate(done);
     head.whole = head.bytes.size() <= maxRecordsFileRead;
     head.bytes.truncate(maxRecordsFileRead);
@@ -313,125 +492,23 @@ SaveOutcome writeRecordsFileAtomically(const QString &path, QByteArrayView bytes
 {
     SaveOutcome outcome;
     outcome.filePath = QFileInfo(path).absoluteFilePath();
-    const auto fail = [&outcome](SaveOutcome::Failure failure, QString detail) {
-        outcome.failure = failure;
-        outcome.detail = std::move(detail);
+    const RecordsFileHead head = readRecordsFileHead(path, calls);
+    const std::optional<SavePlan> plan = planSave(path, head, outcome);
+    if (!plan) {
         return outcome;
-    };
-
-    // What is there now decides where the new file goes and whether the old one is kept. A link
-    // to anything but a records file is kept aside and replaced, so that it never stands in the
-    // way of every later save; only the name itself being a folder, a pipe or a device, or a file
-    // that cannot be read, is refused, as nothing says what a save would destroy there.
-    const RecordsFileHead head = readRecordsFileHead(path);
-    QString target = outcome.filePath;
-    bool keep = false;
-    switch (head.state) {
-    case RecordsFileHead::State::Missing:
-        break;
-    case RecordsFileHead::State::DanglingLink:
-        return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
-    case RecordsFileHead::State::LinkLoop:
-        keep = true;
-        outcome.keptBecause = SaveOutcome::Kept::LinkLoop;
-        break;
-    case RecordsFileHead::State::NotAFile:
-        if (!head.isLink) {
-            return fail(SaveOutcome::Failure::NotAFile, kindName(kindOf(head.fileType)));
-        }
-        keep = true;
-        outcome.keptBecause = kindOf(head.fileType);
-        break;
-    case RecordsFileHead::State::Unreadable:
-        if (!head.isLink) {
-            return fail(SaveOutcome::Failure::Unreadable, systemError(head.error));
-        }
-        keep = true;
-        outcome.keptBecause = SaveOutcome::Kept::Unreadable;
-        outcome.keptCause = systemError(head.error);
-        break;
-    case RecordsFileHead::State::Read:
-        if (const RecordsForm form = formOf(head); form == RecordsForm::Scrambled) {
-            // A link to a records file kept elsewhere: that file is the one replaced.
-            if (head.isLink) {
-                target = QFileInfo(path).canonicalFilePath();
-                if (target.isEmpty()) {
-                    // Gone since it was read.
-                    return fail(SaveOutcome::Failure::DanglingLink, head.linkTarget);
-                }
-                outcome.filePath = target;
-            }
-        } else {
-            // A link to anything else is replaced itself, its target left alone. An empty
-            // file holds nothing to keep.
-            keep = head.isLink || !head.bytes.isEmpty();
-            outcome.keptBecause = form == RecordsForm::Plain ? SaveOutcome::Kept::PlainCopy
-                                                             : SaveOutcome::Kept::Damaged;
-        }
-        break;
     }
-
-    // When a link to something else is replaced, what it points to is no concern of the save.
-    const bool replacesTheLink = keep && head.isLink;
-    const std::optional<struct stat> old = replacesTheLink ? std::nullopt : statOf(target);
-    const bool oldIsWritable = old && ::access(encoded(target).constData(), W_OK) == 0;
-    const int notWritable = errno;
-
-    QString newPath;
-    const int fd = createNewFile(
-        target, old ? std::optional<mode_t>(old->st_mode & 07777) : std::nullopt, calls, newPath);
-    if (fd < 0) {
-        QString detail = systemError(errno);
-        if (oldIsWritable) {
-            detail += QStringLiteral(" ; le fichier lui-même est modifiable, mais il n'est "
-                                     "jamais réécrit sur place, pour qu'une interruption ne "
-                                     "puisse pas l'abîmer : le dossier doit accepter un "
-                                     "nouveau fichier");
-        }
-        return fail(SaveOutcome::Failure::Create, detail);
+    const QString newPath = writeNewFile(*plan, bytes, calls, outcome);
+    if (newPath.isEmpty()) {
+        return outcome;
     }
-    const QByteArray newName = encoded(newPath);
-    const auto abandon = [&](SaveOutcome::Failure failure, int error, bool open) {
-        if (open) {
-            calls.close(fd);
-        }
-        calls.unlink(newName.constData());
-        return fail(failure, systemError(error));
-    };
-    if (old && !oldIsWritable) {
-        return abandon(SaveOutcome::Failure::ReadOnly, notWritable, true);
+    if (plan->keep && !keepOldAside(head, calls, outcome)) {
+        giveUpNewFile(newPath, SaveOutcome::Failure::KeepAside, errno, calls, outcome);
+        return outcome;
     }
-    if (!writeAll(fd, bytes, calls)) {
-        return abandon(SaveOutcome::Failure::Write, errno, true);
+    if (!replaceOldFile(newPath, plan->target, calls, outcome)) {
+        return outcome;
     }
-    // The rename must never go ahead with bytes that may not be on the disk.
-    if (calls.fdatasync(fd) != 0) {
-        return abandon(SaveOutcome::Failure::Sync, errno, true);
-    }
-    if (calls.close(fd) != 0) {
-        return abandon(SaveOutcome::Failure::Write, errno, false);
-    }
-
-    if (keep) {
-        outcome.keptAside = keepAside(outcome.filePath, calls);
-        if (outcome.keptAside.isEmpty()) {
-            return abandon(SaveOutcome::Failure::KeepAside, errno, false);
-        }
-        if (head.isLink) {
-            outcome.keptLinkTarget = head.linkTarget;
-        }
-    }
-    if (calls.rename(newName.constData(), encoded(target).constData()) != 0) {
-        const int error = errno;
-        // The old file is still in its place: the name given to it a moment ago goes again.
-        if (!outcome.keptAside.isEmpty()) {
-            calls.unlink(encoded(outcome.keptAside).constData());
-            outcome.keptAside.clear();
-            outcome.keptLinkTarget.clear();
-        }
-        return abandon(SaveOutcome::Failure::Replace, error, false);
-    }
-    outcome.folderNotSynced = syncFolder(folderOf(target), calls);
+    outcome.folderNotSynced = syncFolder(folderOf(plan->target), calls);
     return outcome;
 }
 

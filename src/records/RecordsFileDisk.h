@@ -48,7 +48,8 @@ struct RecordsFileHead
 
 /// Reads the first bytes of the file at path, following a symbolic link. Never writes, never
 /// blocks on a special file.
-RecordsFileHead readRecordsFileHead(const QString &path);
+RecordsFileHead readRecordsFileHead(const QString &path,
+                                    const FileCalls &calls = FileCalls::system());
 
 /// How a save ended.
 struct SaveOutcome

@@ -2,6 +2,7 @@
 #include "ChildProcess.h"
 #include "ProgramParts.h"
 #include "PulseToneOutput.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,18 @@ QProcess *withoutDisplay(const QString &workDir, QObject *parent)
     return program;
 }
 
+/// The program as a user starts it, in folder: its tone file and its lock go there.
+[[noreturn]] void runProgramIn(const QString &folder, ProgramChoices choices)
+{
+    if (!QDir::setCurrent(folder)) {
+        std::_Exit(2);
+    }
+    qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit());
+    char name[] = "ubrin-test";
+    char *argv[] = {name, nullptr};
+    runProgram(1, argv, std::move(choices));
+}
+
 } // namespace
 
 /// How a session's end and a missing display end the program.
@@ -46,6 +59,7 @@ private slots:
     void commandLineAnswersWithoutDisplay_data();
     void commandLineAnswersWithoutDisplay();
     void sessionManagerQuitWhileDisabled();
+    void secondCopyNeverAsksTheSoundServer();
 };
 
 void TestSessionEnd::noDisplay()
@@ -94,11 +108,7 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const int code = testing::runInChild(
-        [&dir] {
-            if (!QDir::setCurrent(dir.path())) {
-                return 2;
-            }
-            qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+        [&dir]() -> int {
             ProgramChoices choices;
             choices.tone = [](const Clock &) {
                 // Built once the toolkit runs, before the event loop: the first thing it does.
@@ -119,14 +129,39 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
                 });
                 return std::make_unique<PulseToneOutput>();
             };
-            char name[] = "ubrin-test";
-            char *argv[] = {name, nullptr};
-            runProgram(1, argv, std::move(choices));
+            runProgramIn(dir.path(), std::move(choices));
         },
         false);
     QCOMPARE(code, 0);
     QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the tone file was left behind");
     QVERIFY2(!QFile::exists(dir.filePath(lockFile)), "the lock was left behind");
+}
+
+void TestSessionEnd::secondCopyNeverAsksTheSoundServer()
+{
+    // This test holds the lock as a running copy does; the child starts as a second copy. Its
+    // tone output, the part that asks the sound server, must never be built: the copy ends
+    // first, silently.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SingleInstance first(dir.filePath(lockFile));
+    QVERIFY(first.tryAcquire());
+    constexpr int toneOutputBuilt = 7;
+    const int code = testing::runInChild(
+        [&dir]() -> int {
+            ProgramChoices choices;
+            choices.tone = [](const Clock &) -> std::unique_ptr<ToneOutput> {
+                std::_Exit(toneOutputBuilt);
+            };
+            choices.historyPath = dir.filePath(QStringLiteral("attempts.csv"));
+            runProgramIn(dir.path(), std::move(choices));
+        },
+        false);
+    QVERIFY2(code != toneOutputBuilt, "the second copy built its tone output");
+    QCOMPARE(code, 0);
+    QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the second copy built the tone file");
+    QVERIFY2(first.holdsLock() && QFile::exists(dir.filePath(lockFile)),
+             "the second copy took or removed the first one's lock");
 }
 
 QTEST_APPLESS_MAIN(TestSessionEnd)

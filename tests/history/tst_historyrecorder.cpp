@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fakes.h"
+#include "Figures.h"
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "ReactionController.h"
@@ -86,6 +87,31 @@ class HistoryRecorderTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void thisRunKeepsWhatTheHistoryGivesBack()
+    {
+        // This run's attempts are the ones the file gives back once read again: a mode word the
+        // history does not know leaves the attempt out of both.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        Rig rig(path);
+        for (const QString &mode : {u"Rapide"_qs, u"Lente"_qs, u"Réelle"_qs}) {
+            rig.recorder.attemptEnded({.outcome = AttemptEnd::Outcome::Reaction,
+                                       .delaySeconds = 0.25,
+                                       .waitSeconds = 3.0,
+                                       .maxWaitSeconds = mode == u"Rapide" ? 12 : 300,
+                                       .mode = mode});
+        }
+        const History read = readHistory(path);
+        QCOMPARE(read.skippedLines, 1);
+        const std::span<const Attempt> kept = rig.recorder.sessionAttempts();
+        QCOMPARE(kept.size(), read.attempts.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            QCOMPARE(kept[i].mode, read.attempts[i].mode);
+            QCOMPARE(rangeOf(kept[i]), rangeOf(read.attempts[i]));
+        }
+        QCOMPARE(rangeOf(kept.back()), std::optional(Range::Reelle300));
+    }
 
     void everyEndKeptInOrder()
     {

@@ -117,6 +117,8 @@ private slots:
     void leftoversOfDeadSavesAreRemoved();
     void leftoversBesideALinksTarget();
     void copyKeptAsideNamesItsOwnFailure();
+    void copyKeptAsideFailsAtEachCall_data();
+    void copyKeptAsideFailsAtEachCall();
     void plainCopyIsToldAsAPlainCopy();
     void savedFileKeepsItsMode_data();
     void savedFileKeepsItsMode();
@@ -363,6 +365,88 @@ void TestRecordsFileEdges::copyKeptAsideNamesItsOwnFailure()
              qPrintable(message));
     QCOMPARE(fileContent(recordsPath()), damaged);
     QCOMPARE(everythingIn(m_dir->path()), QStringList{u"UbrinDta"_qs});
+}
+
+void TestRecordsFileEdges::copyKeptAsideFailsAtEachCall_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the damaged file is gone when it is copied")
+        << u"lstat"_qs << false << ENOENT << u"dossier introuvable"_qs;
+    QTest::newRow("the damaged file cannot be read")
+        << u"read"_qs << false << EIO << u"erreur d'entrée-sortie du disque"_qs;
+    QTest::newRow("the link cannot be read")
+        << u"readlink"_qs << true << EIO << u"erreur d'entrée-sortie du disque"_qs;
+    QTest::newRow("no room for the copy of the link")
+        << u"symlink"_qs << true << EDQUOT << u"quota du disque dépassé"_qs;
+}
+
+void TestRecordsFileEdges::copyKeptAsideFailsAtEachCall()
+{
+    // No hard links here, so what stands at the name is copied aside, and one call of that copy
+    // fails: the save stops, the old file or link stays as it was, and the message names that
+    // call's error rather than the refused link before it.
+    QFETCH(QString, call);
+    QFETCH(bool, link);
+    QFETCH(int, error);
+    QFETCH(QString, cause);
+    const QByteArray damaged("pas des records");
+    const QString notes = m_dir->filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFileContent(link ? notes : recordsPath(), damaged));
+    QVERIFY(!link || makeLink(notes, recordsPath()));
+    RecordsFile records(recordsPath());
+    records.load_Record();
+
+    const FileCalls system = FileCalls::system();
+    FileCalls calls = system;
+    // The copy starts once the link is refused; the same calls read the file before that.
+    bool copying = false;
+    int failures = 0;
+    calls.link = [&copying](const char *, const char *) {
+        copying = true;
+        errno = EPERM;
+        return -1;
+    };
+    const auto fails = [&] {
+        if (!copying) {
+            return false;
+        }
+        ++failures;
+        errno = error;
+        return true;
+    };
+    if (call == u"lstat") {
+        calls.lstat = [&](const char *path, struct stat *st) {
+            return fails() ? -1 : system.lstat(path, st);
+        };
+    } else if (call == u"read") {
+        calls.read = [&](int fd, void *data, size_t size) -> ssize_t {
+            return fails() ? -1 : system.read(fd, data, size);
+        };
+    } else if (call == u"readlink") {
+        calls.readlink = [&](const char *path, char *buffer, size_t size) -> ssize_t {
+            return fails() ? -1 : system.readlink(path, buffer, size);
+        };
+    } else {
+        calls.symlink = [&](const char *target, const char *linkPath) {
+            return fails() ? -1 : system.symlink(target, linkPath);
+        };
+    }
+    records.setFileCalls(calls);
+
+    const SaveOutcome outcome = records.sov_record(newBest);
+    QCOMPARE(failures, 1);
+    QCOMPARE(outcome.failure, SaveOutcome::Failure::KeepAside);
+    const QString message = saveFailureMessage(outcome);
+    QVERIFY2(message.contains(u'(' + cause + u')') && !message.contains(u"accès refusé"),
+             qPrintable(message));
+    QCOMPARE(QFileInfo(recordsPath()).isSymLink(), link);
+    QCOMPARE(fileContent(recordsPath()), damaged);
+    QStringList left = everythingIn(m_dir->path());
+    left.removeOne(u"notes.txt"_qs);
+    QCOMPARE(left, QStringList{u"UbrinDta"_qs});
 }
 
 void TestRecordsFileEdges::plainCopyIsToldAsAPlainCopy()
