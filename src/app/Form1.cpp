@@ -8,6 +8,7 @@
 #include "DesignFonts.h"
 #include "EventMoment.h"
 #include "FocusReturn.h"
+#include "KeyPress.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
@@ -301,42 +302,6 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     event->accept();
     Form_Unload();
-}
-
-int Form1::virtualKeyOf(int qtKey)
-{
-    if (qtKey == Qt::Key_F1) {
-        return ReactionController::VK_F1;
-    }
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-        return qtKey;
-    }
-    return 0;
-}
-
-bool Form1::typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    if (text.isEmpty() || qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-        return false;
-    }
-    const char16_t first = text.at(0).unicode();
-    const bool control = first < 0x20 || first == 0x7f;
-    if (!control) {
-        return true;
-    }
-    switch (qtKey) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_Backslash:
-    case Qt::Key_BracketRight:
-        return modifiers.testFlag(Qt::ControlModifier);
-    default:
-        return modifiers.testFlag(Qt::ControlModifier) && qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
-    }
 }
 
 TimePoint Form1::momentOf(const QInputEvent *event) const

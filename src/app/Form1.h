@@ -101,14 +101,6 @@ public:
     void letEventsRun(std::optional<TimePoint> wakeAt) override;
     void aff_aide() override;
 
-    /// The classic key code of a key: 112 for F1, the upper-case letter or digit for those.
-    static int virtualKeyOf(int qtKey);
-    /// Whether a key press types a character that starts or stops a test: any printable one,
-    /// and the control characters of Backspace, Tab, Escape and Ctrl with a letter or [ \ ].
-    /// Other keys that X11 gives a control character (Delete's DEL) type none; Enter is the
-    /// Start button's.
-    static bool typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
