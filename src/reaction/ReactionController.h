@@ -65,7 +65,6 @@ public:
     int etat_chrono() const { return m_etatChrono; }
     int bip_donne() const { return m_bipDonne; }
     float temps_cible() const { return m_tempsCible; }
-    TimePoint temps_depart() const { return m_tempsDepart; }
     TimePoint temps_bip() const { return m_tempsBip; }
     double delai() const { return m_delai; }
     double delai_record() const { return m_delaiRecord; }
