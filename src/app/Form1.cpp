@@ -31,9 +31,11 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 namespace ubrin {
@@ -78,6 +80,22 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+/// A menu whose exclusive items keep the check mark of the classic menus, not a radio dot.
+class CheckMarkMenu final : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (option->checkType == QStyleOptionMenuItem::Exclusive) {
+            option->checkType = QStyleOptionMenuItem::NonExclusive;
+        }
+    }
 };
 
 } // namespace
@@ -194,28 +212,35 @@ void Form1::buildMenus()
 
     m_menuoption = bar->addMenu(QStringLiteral("&Option"));
     m_menuoption->setObjectName(QStringLiteral("menuoption"));
-    m_optionexpliq =
-        m_menuoption->addMenu(QStringLiteral("Temps aléatoire compris entre 1 seconde et"));
+    m_optionexpliq = new CheckMarkMenu(QStringLiteral("Temps aléatoire compris entre 1 seconde et"),
+                                       m_menuoption);
+    m_menuoption->addMenu(m_optionexpliq);
     m_optionexpliq->setObjectName(QStringLiteral("optionexpliq"));
 
-    const auto addRange = [this](const QString &name, const QString &caption, auto handler) {
+    // One range is chosen at a time: the group moves the check mark, the options say which.
+    m_rangeItems = new QActionGroup(this);
+    m_rangeItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    const auto addRange = [this](const QString &name, const QString &caption,
+                                 WaitRangeOptions::Range range, auto handler) {
         QAction *action = m_optionexpliq->addAction(caption);
         action->setObjectName(name);
         action->setCheckable(true);
+        action->setData(static_cast<int>(range));
+        m_rangeItems->addAction(action);
         connect(action, &QAction::triggered, this, [this, handler] {
             (m_options.*handler)();
             syncOptionMenu();
         });
-        return action;
     };
-    m_option12s = addRange(QStringLiteral("option12s"), QStringLiteral("12 secondes"),
-                           &WaitRangeOptions::option12s_Click);
-    m_option5mn = addRange(QStringLiteral("option5mn"), QStringLiteral(" 5 minutes"),
-                           &WaitRangeOptions::option5mn_Click);
-    m_option1h = addRange(QStringLiteral("option1h"), QStringLiteral(" 1 heure"),
-                          &WaitRangeOptions::option1h_Click);
-    m_option6h = addRange(QStringLiteral("option6h"), QStringLiteral(" 6 heures"),
-                          &WaitRangeOptions::option6h_Click);
+    using Range = WaitRangeOptions::Range;
+    addRange(QStringLiteral("option12s"), QStringLiteral("12 secondes"), Range::Seconds12,
+             &WaitRangeOptions::option12s_Click);
+    addRange(QStringLiteral("option5mn"), QStringLiteral(" 5 minutes"), Range::Minutes5,
+             &WaitRangeOptions::option5mn_Click);
+    addRange(QStringLiteral("option1h"), QStringLiteral(" 1 heure"), Range::Hour1,
+             &WaitRangeOptions::option1h_Click);
+    addRange(QStringLiteral("option6h"), QStringLiteral(" 6 heures"), Range::Hours6,
+             &WaitRangeOptions::option6h_Click);
     m_menuoption->addSeparator()->setObjectName(QStringLiteral("optionsepar"));
     m_optionredui = m_menuoption->addAction(QStringLiteral("Réduire fenêtre"));
     m_optionredui->setObjectName(QStringLiteral("optionredui"));
@@ -265,11 +290,11 @@ void Form1::addOutputItems()
 
 void Form1::syncOptionMenu()
 {
-    using Range = WaitRangeOptions::Range;
-    m_option12s->setChecked(m_options.isChecked(Range::Seconds12));
-    m_option5mn->setChecked(m_options.isChecked(Range::Minutes5));
-    m_option1h->setChecked(m_options.isChecked(Range::Hour1));
-    m_option6h->setChecked(m_options.isChecked(Range::Hours6));
+    for (QAction *item : m_rangeItems->actions()) {
+        if (m_options.isChecked(static_cast<WaitRangeOptions::Range>(item->data().toInt()))) {
+            item->setChecked(true);
+        }
+    }
     m_optionredui->setEnabled(m_options.isReduceEnabled());
     m_optionredui->setChecked(m_options.isReduceChecked());
 }

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QGroupBox;
 class QInputEvent;
 class QLabel;
@@ -158,10 +159,8 @@ private:
 
     QMenu *m_menuoption = nullptr;
     QMenu *m_optionexpliq = nullptr;
-    QAction *m_option12s = nullptr;
-    QAction *m_option5mn = nullptr;
-    QAction *m_option1h = nullptr;
-    QAction *m_option6h = nullptr;
+    /// The four wait ranges, one checked at a time.
+    QActionGroup *m_rangeItems = nullptr;
     QAction *m_optionredui = nullptr;
     QAction *m_record = nullptr;
     QAction *m_statistiquesAction = nullptr;
