@@ -3,7 +3,6 @@
 
 #include "Announcer.h"
 #include "AppPointer.h"
-#include "AttemptLog.h"
 #include "Clock.h"
 #include "DesignFonts.h"
 #include "EventMoment.h"
@@ -13,7 +12,6 @@
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
 #include "RecordEntry.h"
-#include "RecordsAccess.h"
 #include "SetWindowPos.h"
 #include "SpokenOutcomes.h"
 #include "SteadyLook.h"
@@ -23,11 +21,9 @@
 #include "Twips.h"
 #include "WindowActivation.h"
 
-#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
