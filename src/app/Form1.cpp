@@ -115,7 +115,7 @@ Form1::Form1(const Parts &parts)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(msSansSerif(8.25));
+    setFont(windowFont());
     setWindowIcon(programIcon());
     buildControls();
     buildMenus();
