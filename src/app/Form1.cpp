@@ -141,13 +141,13 @@ void Form1::buildControls()
 
     m_timerTempMax = new QTimer(this);
     m_timerTempMax->setObjectName(QStringLiteral("TimerTempMax"));
-    m_timerTempMax->setInterval(100);
+    m_timerTempMax->setInterval(ReactionController::timeoutTick);
     m_timerTempMax->setTimerType(Qt::PreciseTimer);
     connect(m_timerTempMax, &QTimer::timeout, this, [this] { m_controller->TimerTempMax_Timer(); });
 
     m_timerAntirebon = new QTimer(this);
     m_timerAntirebon->setObjectName(QStringLiteral("TimerAntirebon"));
-    m_timerAntirebon->setInterval(1100);
+    m_timerAntirebon->setInterval(ReactionController::debounceLength);
     m_timerAntirebon->setTimerType(Qt::PreciseTimer);
     connect(m_timerAntirebon, &QTimer::timeout, this,
             [this] { m_controller->TimerAntirebon_Timer(); });
