@@ -3,6 +3,7 @@
 
 #include "Announcer.h"
 #include "AppPointer.h"
+#include "BeepTone.h"
 #include "Clock.h"
 #include "DesignFonts.h"
 #include "EventMoment.h"
@@ -298,7 +299,7 @@ void Form1::syncOptionMenu()
 void Form1::Form_Load()
 {
     makeTopmost(this);
-    if (const auto failure = Constuction_Sound(3000, 3000)) {
+    if (const auto failure = Constuction_Sound(toneFrequencyHz, toneSamples)) {
         MsgBox(*failure);
         endProgramNow(1);
     }
