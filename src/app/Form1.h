@@ -37,8 +37,8 @@ class RecordEntry;
 class Clock;
 class ToneOutput;
 
-/// The main window: time display, Start button, menus, the two timers of the reaction test,
-/// start-up and shutdown.
+/// The main window: time display, Start button, menus, the reaction test's timers (time-out,
+/// debounce, and the wake-up of the wait), start-up and shutdown.
 class Form1 final : public QMainWindow, public MainView
 {
     Q_OBJECT
@@ -130,8 +130,8 @@ private:
     Parts m_parts;
     RecordEntry &m_records;
 
-    /// The records window and the About window keep no Qt parent: disabling the main window
-    /// would disable them too.
+    /// The records window, the About window and the statistics window keep no Qt parent:
+    /// disabling the main window would disable them too.
     LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
     LazyWindow<FormStatistiques> m_statistiques{[this] {
@@ -144,8 +144,9 @@ private:
             calibrationPlanFor(m_parts.tone, QString::fromUtf16(toneFileName)));
     }};
     WaitRangeOptions m_options;
-    /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.
+    /// Has the screen reader say a short text, through a notification of no size.
     Announcer *m_announcer = nullptr;
+    /// Says each outcome through the announcer; the controller's observer, ahead of the parts'.
     std::unique_ptr<SpokenOutcomes> m_spokenOutcomes;
     std::unique_ptr<ReactionController> m_controller;
 
