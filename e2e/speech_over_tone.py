@@ -25,7 +25,7 @@ import time
 from .accessibility_scenario import DELAY, chord, spoken_delay, write_records
 from .desktop import Desktop, wait_until
 from .monitor import RATE, THRESHOLD, MonitorReader, header_constant
-from .program import Program
+from .program import Program, add_program_options
 from .screen_reader import ScreenReader
 from .xwin import Display
 
@@ -119,10 +119,7 @@ def choose_five_minutes(display, reader, program):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--sound-session", required=True)
-    parser.add_argument("--out", required=True)
+    add_program_options(parser)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--press-after", type=float, default=0.1)
     args = parser.parse_args()
