@@ -5,41 +5,45 @@ on the monotonic clock: the ear of the person in front of the screen."""
 import array
 import os
 import re
+import subprocess
 import threading
 import time
 
 RATE = 48000
-# What counts as the tone is written once, beside the C++ detector of the sound tests and the
-# benchmarks' robot: its threshold, and the silence that ends a tone.
-_DETECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src",
-                         "listening", "ToneTracker.h")
+_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
 
 
-def _detector_constant(name):
-    with open(_DETECTOR, encoding="utf-8") as header:
+def header_constant(relative_path, name):
+    """An integer constant of a C++ header of the repository: what the tests and the program
+    know is read where it is written, not written again here."""
+    path = os.path.join(_ROOT, relative_path)
+    with open(path, encoding="utf-8") as header:
         found = re.search(r"constexpr int %s = (\d+);" % name, header.read())
     if not found:
-        raise RuntimeError(f"{_DETECTOR} no longer defines {name}")
+        raise RuntimeError(f"{path} no longer defines {name}")
     return int(found.group(1))
 
 
-THRESHOLD = _detector_constant("toneThreshold")
+# What counts as the tone is written once, beside the C++ detector of the sound tests and the
+# benchmarks' robot: its threshold, and the silence that ends a tone.
+_DETECTOR = os.path.join("src", "listening", "ToneTracker.h")
+THRESHOLD = header_constant(_DETECTOR, "toneThreshold")
 # A beep is a new one after this much silence (the tone itself lasts 136 ms).
-GAP_SECONDS = _detector_constant("toneEndSilenceMs") / 1000
+GAP_SECONDS = header_constant(_DETECTOR, "toneEndSilenceMs") / 1000
 CHUNK_BYTES = 2 * RATE // 500  # 2 ms of mono s16
 
 
-class Listener:
-    def __init__(self, desktop):
-        self.onsets = []
-        self.samples = 0
-        self.first_data = None
-        self._last_loud = None
-        self._heard = threading.Condition()
+class MonitorReader:
+    """The null sink's monitor, recorded by parec as mono 16-bit samples at RATE. A thread reads
+    it chunk by chunk and hands each chunk's samples to _take with the monotonic time the chunk
+    arrived; subclasses set their own state before calling this constructor."""
+
+    def __init__(self, desktop, client_name, chunk_bytes):
+        self._chunk_bytes = chunk_bytes
         self._process = desktop.spawn(
             ["parec", "--raw", "--device=" + desktop.monitor_source, "--format=s16le",
              f"--rate={RATE}", "--channels=1", "--latency-msec=5", "--process-time-msec=2",
-             "--client-name=e2e-ear"], "parec", stdout=-1)
+             "--client-name=" + client_name], "parec", stdout=subprocess.PIPE)
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
 
@@ -47,7 +51,7 @@ class Listener:
         fd = self._process.stdout.fileno()
         pending = b""
         while True:
-            chunk = os.read(fd, CHUNK_BYTES)
+            chunk = os.read(fd, self._chunk_bytes)
             now = time.monotonic()
             if not chunk:
                 return
@@ -55,21 +59,37 @@ class Listener:
             usable = len(pending) - len(pending) % 2
             samples = array.array("h", pending[:usable])
             pending = pending[usable:]
-            with self._heard:
-                if self.first_data is None:
-                    self.first_data = now
-                loud = max(samples, default=0) >= THRESHOLD or min(samples, default=0) <= -THRESHOLD
-                for index, value in enumerate(samples if loud else ()):
-                    position = self.samples + index
-                    if abs(value) < THRESHOLD:
-                        continue
-                    if self._last_loud is None or position - self._last_loud > GAP_SECONDS * RATE:
-                        # The sample arrived with the chunk; the later ones of the chunk
-                        # were played after it.
-                        self.onsets.append(now - (len(samples) - index) / RATE)
-                        self._heard.notify_all()
-                    self._last_loud = position
-                self.samples += len(samples)
+            self._take(samples, now)
+
+    def _take(self, samples, now):
+        raise NotImplementedError
+
+
+class Listener(MonitorReader):
+    def __init__(self, desktop):
+        self.onsets = []
+        self.samples = 0
+        self.first_data = None
+        self._last_loud = None
+        self._heard = threading.Condition()
+        super().__init__(desktop, "e2e-ear", CHUNK_BYTES)
+
+    def _take(self, samples, now):
+        with self._heard:
+            if self.first_data is None:
+                self.first_data = now
+            loud = max(samples, default=0) >= THRESHOLD or min(samples, default=0) <= -THRESHOLD
+            for index, value in enumerate(samples if loud else ()):
+                position = self.samples + index
+                if abs(value) < THRESHOLD:
+                    continue
+                if self._last_loud is None or position - self._last_loud > GAP_SECONDS * RATE:
+                    # The sample arrived with the chunk; the later ones of the chunk
+                    # were played after it.
+                    self.onsets.append(now - (len(samples) - index) / RATE)
+                    self._heard.notify_all()
+                self._last_loud = position
+            self.samples += len(samples)
 
     def wait_ready(self, timeout=10.0):
         """Waits until the monitor delivers sound (silence included)."""

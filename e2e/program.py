@@ -137,3 +137,12 @@ def read_records(decoder, path):
     if result.returncode != 0:
         raise AssertionError(f"cannot read {path}: {result.stderr.decode(errors='replace')}")
     return result.stdout.decode("utf-8").split("\r\n")
+
+
+def add_program_options(parser):
+    """The options of every driver of the program: the program, the records file's decoder, the
+    script that starts a private sound server, and the folder for logs and screenshots."""
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--decoder", required=True)
+    parser.add_argument("--sound-session", required=True)
+    parser.add_argument("--out", required=True)

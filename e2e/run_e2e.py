@@ -26,7 +26,7 @@ from .desktop_scenarios import SCENARIOS as DESKTOP_SCENARIOS
 from .desktops import DESKTOPS, CapabilityRefused, DesktopUnavailable
 from .monitor import Listener
 from .screen_reader import MissingTool
-from .program import Program
+from .program import Program, add_program_options
 from .accessibility_scenario import SCENARIOS as ACCESSIBILITY_SCENARIOS
 from .close_scenario import SCENARIOS as CLOSE_SCENARIOS
 from .history_scenario import SCENARIOS as HISTORY_SCENARIOS
@@ -156,10 +156,7 @@ def run(name, args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--sound-session", required=True)
-    parser.add_argument("--out", required=True)
+    add_program_options(parser)
     parser.add_argument("--docs")
     parser.add_argument("--desktop", choices=list(DESKTOPS),
                         help="a desktop of e2e/desktops.py instead of openbox (or weston)")

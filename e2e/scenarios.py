@@ -256,28 +256,28 @@ def scenario_kill_and_restart(ctx):
     ctx.note(f"restarted copy beeped {onset - pressed:.3f} s after the start")
 
 
+def shoot_and_close(ctx, program, key, title, shot):
+    """Opens a window of the program by a key, checks its title, takes its picture for the
+    documentation and closes it as a user would, with Alt+F4."""
+    display = ctx.display
+    display.key(key)
+    window = program.wait_other_window(5)
+    expect_title(ctx, window, title)
+    ctx.docs_shot(shot, window)
+    display.activate(window)
+    display.key("alt+F4")
+    program.wait_gone(window, 3)
+
+
 def scenario_windows(ctx):
     """The records window, the help and the About window, with and without the history."""
     program = started_program(ctx)
     display = ctx.display
     ctx.docs_shot("main", program.main_window)
 
-    display.key("alt+r")
-    records = program.wait_other_window(5)
-    expect_title(ctx, records, RECORDS_TITLE)
-    ctx.docs_shot("records", records)
-    display.activate(records)
-    display.key("alt+F4")
-    program.wait_gone(records, 3)
-
+    shoot_and_close(ctx, program, "alt+r", RECORDS_TITLE, "records")
     program.activate()
-    display.key("F1")
-    help_window = program.wait_other_window(5)
-    expect_title(ctx, help_window, HELP_TITLE)
-    ctx.docs_shot("help", help_window)
-    display.activate(help_window)
-    display.key("alt+F4")
-    program.wait_gone(help_window, 3)
+    shoot_and_close(ctx, program, "F1", HELP_TITLE, "help")
 
     program.activate()
     display.key("alt+question")

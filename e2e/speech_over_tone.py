@@ -19,54 +19,39 @@ import argparse
 import array
 import math
 import os
-import subprocess
 import sys
-import threading
 import time
 
 from .accessibility_scenario import DELAY, chord, spoken_delay, write_records
 from .desktop import Desktop, wait_until
-from .program import Program
+from .monitor import RATE, THRESHOLD, MonitorReader, header_constant
+from .program import Program, add_program_options
 from .screen_reader import ScreenReader
 from .xwin import Display
 
-RATE = 48000
 FRAME = RATE // 200  # 5 ms
-TONE_HZ = 3000
-TONE_SECONDS = 3000 / 22050
-LOUD = 2000  # the tone detector's threshold (src/listening/ToneTracker.h)
+_BEEP = os.path.join("src", "reaction", "BeepTone.h")
+TONE_HZ = header_constant(_BEEP, "toneFrequencyHz")
+TONE_SECONDS = header_constant(_BEEP, "toneSamples") / header_constant(_BEEP, "toneSampleRate")
+LOUD = THRESHOLD  # the tone detector's threshold
 # Five fast records: a reaction of 0.1 s enters none of them, and is only announced.
 FAST_RECORDS = "".join(f'"R{i}",0.0{i + 4},#2026-12-20#,"Rapide"\r\n' for i in range(1, 6))
 # A wait of 3.5 s to 4 s in the 5-minute range (the probe maps its range onto 1 + 12 r).
 FORCED_WAIT = "1.10:1.12"
 
 
-class Recorder:
+class Recorder(MonitorReader):
     """Every sample the sink plays, with the monotonic time of the first one."""
 
     def __init__(self, desktop):
         self.samples = array.array("h")
         self.first = None
-        self._process = desktop.spawn(
-            ["parec", "--raw", "--device=" + desktop.monitor_source, "--format=s16le",
-             f"--rate={RATE}", "--channels=1", "--latency-msec=5", "--process-time-msec=2",
-             "--client-name=speech-over-tone"], "parec", stdout=subprocess.PIPE)
-        self._thread = threading.Thread(target=self._read, daemon=True)
-        self._thread.start()
+        super().__init__(desktop, "speech-over-tone", 4096)
 
-    def _read(self):
-        fd = self._process.stdout.fileno()
-        pending = b""
-        while True:
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                return
-            if self.first is None:
-                self.first = time.monotonic() - (len(chunk) // 2) / RATE
-            pending += chunk
-            usable = len(pending) - len(pending) % 2
-            self.samples.frombytes(pending[:usable])
-            pending = pending[usable:]
+    def _take(self, samples, now):
+        if self.first is None:
+            self.first = now - len(samples) / RATE
+        self.samples.extend(samples)
 
     def time_of(self, index):
         return self.first + index / RATE
@@ -134,10 +119,7 @@ def choose_five_minutes(display, reader, program):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--decoder", required=True)
-    parser.add_argument("--sound-session", required=True)
-    parser.add_argument("--out", required=True)
+    add_program_options(parser)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--press-after", type=float, default=0.1)
     args = parser.parse_args()

@@ -3,16 +3,16 @@
 
 #include "Announcer.h"
 #include "AppPointer.h"
-#include "AttemptLog.h"
+#include "BeepTone.h"
 #include "Clock.h"
 #include "DesignFonts.h"
 #include "EventMoment.h"
 #include "FocusReturn.h"
+#include "KeyPress.h"
 #include "MessageBox.h"
 #include "ProgramEnd.h"
 #include "ProgramIcon.h"
 #include "RecordEntry.h"
-#include "RecordsAccess.h"
 #include "SetWindowPos.h"
 #include "SpokenOutcomes.h"
 #include "SteadyLook.h"
@@ -22,17 +22,17 @@
 #include "Twips.h"
 #include "WindowActivation.h"
 
-#include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 namespace ubrin {
@@ -79,6 +79,22 @@ private:
     QColor m_colour;
 };
 
+/// A menu whose exclusive items keep the check mark of the classic menus, not a radio dot.
+class CheckMarkMenu final : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (option->checkType == QStyleOptionMenuItem::Exclusive) {
+            option->checkType = QStyleOptionMenuItem::NonExclusive;
+        }
+    }
+};
+
 } // namespace
 
 Form1::Form1(const Parts &parts)
@@ -100,7 +116,7 @@ Form1::Form1(const Parts &parts)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(msSansSerif(8.25));
+    setFont(windowFont());
     setWindowIcon(programIcon());
     buildControls();
     buildMenus();
@@ -126,13 +142,13 @@ void Form1::buildControls()
 
     m_timerTempMax = new QTimer(this);
     m_timerTempMax->setObjectName(QStringLiteral("TimerTempMax"));
-    m_timerTempMax->setInterval(100);
+    m_timerTempMax->setInterval(ReactionController::timeoutTick);
     m_timerTempMax->setTimerType(Qt::PreciseTimer);
     connect(m_timerTempMax, &QTimer::timeout, this, [this] { m_controller->TimerTempMax_Timer(); });
 
     m_timerAntirebon = new QTimer(this);
     m_timerAntirebon->setObjectName(QStringLiteral("TimerAntirebon"));
-    m_timerAntirebon->setInterval(1100);
+    m_timerAntirebon->setInterval(ReactionController::debounceLength);
     m_timerAntirebon->setTimerType(Qt::PreciseTimer);
     connect(m_timerAntirebon, &QTimer::timeout, this,
             [this] { m_controller->TimerAntirebon_Timer(); });
@@ -193,28 +209,35 @@ void Form1::buildMenus()
 
     m_menuoption = bar->addMenu(QStringLiteral("&Option"));
     m_menuoption->setObjectName(QStringLiteral("menuoption"));
-    m_optionexpliq =
-        m_menuoption->addMenu(QStringLiteral("Temps aléatoire compris entre 1 seconde et"));
+    m_optionexpliq = new CheckMarkMenu(QStringLiteral("Temps aléatoire compris entre 1 seconde et"),
+                                       m_menuoption);
+    m_menuoption->addMenu(m_optionexpliq);
     m_optionexpliq->setObjectName(QStringLiteral("optionexpliq"));
 
-    const auto addRange = [this](const QString &name, const QString &caption, auto handler) {
+    // One range is chosen at a time: the group moves the check mark, the options say which.
+    m_rangeItems = new QActionGroup(this);
+    m_rangeItems->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    const auto addRange = [this](const QString &name, const QString &caption,
+                                 WaitRangeOptions::Range range, auto handler) {
         QAction *action = m_optionexpliq->addAction(caption);
         action->setObjectName(name);
         action->setCheckable(true);
+        action->setData(static_cast<int>(range));
+        m_rangeItems->addAction(action);
         connect(action, &QAction::triggered, this, [this, handler] {
             (m_options.*handler)();
             syncOptionMenu();
         });
-        return action;
     };
-    m_option12s = addRange(QStringLiteral("option12s"), QStringLiteral("12 secondes"),
-                           &WaitRangeOptions::option12s_Click);
-    m_option5mn = addRange(QStringLiteral("option5mn"), QStringLiteral(" 5 minutes"),
-                           &WaitRangeOptions::option5mn_Click);
-    m_option1h = addRange(QStringLiteral("option1h"), QStringLiteral(" 1 heure"),
-                          &WaitRangeOptions::option1h_Click);
-    m_option6h = addRange(QStringLiteral("option6h"), QStringLiteral(" 6 heures"),
-                          &WaitRangeOptions::option6h_Click);
+    using Range = WaitRangeOptions::Range;
+    addRange(QStringLiteral("option12s"), QStringLiteral("12 secondes"), Range::Seconds12,
+             &WaitRangeOptions::option12s_Click);
+    addRange(QStringLiteral("option5mn"), QStringLiteral(" 5 minutes"), Range::Minutes5,
+             &WaitRangeOptions::option5mn_Click);
+    addRange(QStringLiteral("option1h"), QStringLiteral(" 1 heure"), Range::Hour1,
+             &WaitRangeOptions::option1h_Click);
+    addRange(QStringLiteral("option6h"), QStringLiteral(" 6 heures"), Range::Hours6,
+             &WaitRangeOptions::option6h_Click);
     m_menuoption->addSeparator()->setObjectName(QStringLiteral("optionsepar"));
     m_optionredui = m_menuoption->addAction(QStringLiteral("Réduire fenêtre"));
     m_optionredui->setObjectName(QStringLiteral("optionredui"));
@@ -264,11 +287,11 @@ void Form1::addOutputItems()
 
 void Form1::syncOptionMenu()
 {
-    using Range = WaitRangeOptions::Range;
-    m_option12s->setChecked(m_options.isChecked(Range::Seconds12));
-    m_option5mn->setChecked(m_options.isChecked(Range::Minutes5));
-    m_option1h->setChecked(m_options.isChecked(Range::Hour1));
-    m_option6h->setChecked(m_options.isChecked(Range::Hours6));
+    for (QAction *item : m_rangeItems->actions()) {
+        if (m_options.isChecked(static_cast<WaitRangeOptions::Range>(item->data().toInt()))) {
+            item->setChecked(true);
+        }
+    }
     m_optionredui->setEnabled(m_options.isReduceEnabled());
     m_optionredui->setChecked(m_options.isReduceChecked());
 }
@@ -276,7 +299,7 @@ void Form1::syncOptionMenu()
 void Form1::Form_Load()
 {
     makeTopmost(this);
-    if (const auto failure = Constuction_Sound(3000, 3000)) {
+    if (const auto failure = Constuction_Sound(toneFrequencyHz, toneSamples)) {
         MsgBox(*failure);
         endProgramNow(1);
     }
@@ -301,42 +324,6 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     event->accept();
     Form_Unload();
-}
-
-int Form1::virtualKeyOf(int qtKey)
-{
-    if (qtKey == Qt::Key_F1) {
-        return ReactionController::VK_F1;
-    }
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-        return qtKey;
-    }
-    return 0;
-}
-
-bool Form1::typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text)
-{
-    if (text.isEmpty() || qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-        return false;
-    }
-    const char16_t first = text.at(0).unicode();
-    const bool control = first < 0x20 || first == 0x7f;
-    if (!control) {
-        return true;
-    }
-    switch (qtKey) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_Backslash:
-    case Qt::Key_BracketRight:
-        return modifiers.testFlag(Qt::ControlModifier);
-    default:
-        return modifiers.testFlag(Qt::ControlModifier) && qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
-    }
 }
 
 TimePoint Form1::momentOf(const QInputEvent *event) const

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAction;
+class QActionGroup;
 class QGroupBox;
 class QInputEvent;
 class QLabel;
@@ -36,8 +37,8 @@ class RecordEntry;
 class Clock;
 class ToneOutput;
 
-/// The main window: time display, Start button, menus, the two timers of the reaction test,
-/// start-up and shutdown.
+/// The main window: time display, Start button, menus, the reaction test's timers (time-out,
+/// debounce, and the wake-up of the wait), start-up and shutdown.
 class Form1 final : public QMainWindow, public MainView
 {
     Q_OBJECT
@@ -101,14 +102,6 @@ public:
     void letEventsRun(std::optional<TimePoint> wakeAt) override;
     void aff_aide() override;
 
-    /// The classic key code of a key: 112 for F1, the upper-case letter or digit for those.
-    static int virtualKeyOf(int qtKey);
-    /// Whether a key press types a character that starts or stops a test: any printable one,
-    /// and the control characters of Backspace, Tab, Escape and Ctrl with a letter or [ \ ].
-    /// Other keys that X11 gives a control character (Delete's DEL) type none; Enter is the
-    /// Start button's.
-    static bool typesCharacter(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -137,8 +130,8 @@ private:
     Parts m_parts;
     RecordEntry &m_records;
 
-    /// The records window and the About window keep no Qt parent: disabling the main window
-    /// would disable them too.
+    /// The records window, the About window and the statistics window keep no Qt parent:
+    /// disabling the main window would disable them too.
     LazyWindow<FormAffRecor> m_affRecor{[this] { return new FormAffRecor(this); }};
     LazyWindow<FormAbout> m_about{[this] { return new FormAbout(this); }};
     LazyWindow<FormStatistiques> m_statistiques{[this] {
@@ -151,8 +144,9 @@ private:
             calibrationPlanFor(m_parts.tone, QString::fromUtf16(toneFileName)));
     }};
     WaitRangeOptions m_options;
-    /// Says each outcome to a screen-reader user; the controller's observer, ahead of the parts'.
+    /// Has the screen reader say a short text, through a notification of no size.
     Announcer *m_announcer = nullptr;
+    /// Says each outcome through the announcer; the controller's observer, ahead of the parts'.
     std::unique_ptr<SpokenOutcomes> m_spokenOutcomes;
     std::unique_ptr<ReactionController> m_controller;
 
@@ -166,10 +160,8 @@ private:
 
     QMenu *m_menuoption = nullptr;
     QMenu *m_optionexpliq = nullptr;
-    QAction *m_option12s = nullptr;
-    QAction *m_option5mn = nullptr;
-    QAction *m_option1h = nullptr;
-    QAction *m_option6h = nullptr;
+    /// The four wait ranges, one checked at a time.
+    QActionGroup *m_rangeItems = nullptr;
     QAction *m_optionredui = nullptr;
     QAction *m_record = nullptr;
     QAction *m_statistiquesAction = nullptr;

@@ -156,7 +156,7 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(reinterpret_cast<const char *>(build::appIdUtf8)));
     // Every window is laid out for this font, message boxes and the name dialog included.
-    QApplication::setFont(msSansSerif(8.25));
+    QApplication::setFont(windowFont());
 
     // Before any part is built: the tone output asks the sound server, and a second copy must
     // end, silently, before it talks to anything.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BeepTone.h"
 #include "ReactionObserver.h"
 
 #include <chrono>
@@ -16,8 +17,6 @@ class Announcer;
 class SpokenOutcomes final : public PassingObserver
 {
 public:
-    /// How long the beep plays: 3000 samples at 22050 Hz.
-    static constexpr std::chrono::microseconds toneLength{3000 * 1'000'000LL / 22050};
     /// Kept quiet a little past the tone's end.
     static constexpr std::chrono::milliseconds afterTone{20};
 

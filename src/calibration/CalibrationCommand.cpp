@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CalibrationCommand.h"
 
+#include "BeepTone.h"
 #include "OutputCalibration.h"
 #include "OutputCorrections.h"
 #include "SoundBackend.h"
@@ -49,7 +50,8 @@ int runCalibrationCommand(bool forget, const QString &correctionsPath)
     // The beep's file of this calibration alone, beside no running copy's.
     const QTemporaryDir folder;
     const QString tonePath = folder.filePath(QString::fromUtf16(toneFileName));
-    if (const std::optional<QString> failure = Constuction_Sound(3000, 3000, tonePath)) {
+    if (const std::optional<QString> failure =
+            Constuction_Sound(toneFrequencyHz, toneSamples, tonePath)) {
         say(stderr, *failure);
         return 1;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OutputCalibration.h"
 
+#include "BeepTone.h"
 #include "OnsetComparison.h"
 #include "SoundBackend.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The tone as written: 3000 samples at 22050 Hz.
-constexpr double toneMs = 3000.0 * 1000.0 / 22050.0;
+// The tone as written, in milliseconds.
+constexpr double toneMs = toneSamples * 1000.0 / toneSampleRate;
 // A beep is looked for this far either side of its predicted onset: the longest unreported
 // delay of real devices (televisions, Bluetooth) is well under it, and beeps lie further apart.
 constexpr double searchWindowMs = 700.0;

@@ -25,6 +25,9 @@ constexpr auto warmUpLead = 1s;
 // Even a six-hour wait wakes this often, so a changed wall clock cannot make us miss the end of
 // the day by much.
 constexpr auto longestSleep = 1s;
+// What each tick of the time-out timer adds to its count.
+constexpr double tickSeconds =
+    std::chrono::duration<double>(ReactionController::timeoutTick).count();
 
 QString noSoundMessage(ToneFailure why)
 {
@@ -66,7 +69,7 @@ void ReactionController::restart()
     m_view.setTopMenusEnabled(true);
     m_view.setStartCaption(QStringLiteral("Start"));
     m_view.setHourglass(false);
-    m_compteurMax = 0.1;
+    m_compteurMax = tickSeconds;
     m_etatChrono = 0;
     m_bipDonne = 0;
     m_view.stopTimeoutTimer();
@@ -83,7 +86,7 @@ void ReactionController::OnOff(std::optional<TimePoint> pressedAt)
         return;
     }
     m_view.setTopMenusEnabled(false);
-    m_view.setTimeFontSize(14);
+    m_view.setTimeFontSize(testTimeFontPoints);
     m_view.setTimeCaption(QStringLiteral("0.000"));
     if (m_etatChrono == 0) {
         // Without a tone there is nothing to react to: this attempt ends here, before any wait.
@@ -256,8 +259,8 @@ void ReactionController::TimerTempMax_Timer()
     if (m_messageUp) {
         return;
     }
-    m_compteurMax += 0.1;
-    if (m_compteurMax >= 4.9) {
+    m_compteurMax += tickSeconds;
+    if (m_compteurMax >= timeoutCount) {
         // Stopped before the message, not after: one message per time-out.
         m_view.stopTimeoutTimer();
         m_observer.attemptEnded(attemptEnd(AttemptEnd::Outcome::Timeout));

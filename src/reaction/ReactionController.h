@@ -60,12 +60,20 @@ public:
     static constexpr int VK_F1 = 112;
     /// 23:59:57: a wait never runs past it.
     static constexpr double endOfDaySeconds = 86397.0;
+    /// How often the time-out timer ticks after the beep; TimerTempMax_Timer counts the ticks.
+    static constexpr std::chrono::milliseconds timeoutTick{100};
+    /// No press came in time once the ticks' count of seconds reaches this: the count starts at
+    /// one tick, so about 4.9 s after the beep.
+    static constexpr double timeoutCount = 4.9;
+    /// How long Start stays disabled after a test, so that a bounce of the press starts no other.
+    static constexpr std::chrono::milliseconds debounceLength{1100};
+    /// The time's point size once a test has started.
+    static constexpr int testTimeFontPoints = 14;
 
     // Test state, named as the rest of the program knows it.
     int etat_chrono() const { return m_etatChrono; }
     int bip_donne() const { return m_bipDonne; }
     float temps_cible() const { return m_tempsCible; }
-    TimePoint temps_depart() const { return m_tempsDepart; }
     TimePoint temps_bip() const { return m_tempsBip; }
     double delai() const { return m_delai; }
     double delai_record() const { return m_delaiRecord; }

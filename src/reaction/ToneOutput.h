@@ -84,7 +84,7 @@ class ToneOutput
 {
 public:
     virtual ~ToneOutput() = default;
-    /// Which output this is, in one word ("pulse", "pipewire", "silent"...), for the history.
+    /// Which output this is, in one word ("pulse" or "pipewire"), for the history.
     virtual QString name() const = 0;
     /// The tone file has just been built at start-up: an output that keeps the samples in
     /// memory reads them now, so that no beep waits for the disk.

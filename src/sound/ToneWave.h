@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BeepTone.h"
+
 #include <QByteArray>
 
 #include <cstdint>
 
 namespace ubrin {
-
-/// Samples per second of the beep's file.
-inline constexpr int toneSampleRate = 22050;
 
 /// The RIFF/WAVE header of a 16-bit mono PCM file, field by field as it lies at the start of the
 /// file (44 bytes, little-endian).

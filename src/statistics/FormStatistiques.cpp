@@ -48,7 +48,7 @@ constexpr QSize frameAllowance(16, 48);
 
 QFont layoutFont(bool bold = false)
 {
-    QFont font = msSansSerif(8.25);
+    QFont font = windowFont();
     font.setBold(bold);
     return font;
 }

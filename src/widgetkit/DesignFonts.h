@@ -11,6 +11,12 @@ namespace ubrin {
 /// narrowed more, by how much wider its letters are than Arial's.
 QFont msSansSerif(double points);
 
+/// The windows' own font, "MS Sans Serif" 8.25 points: every window and dialog is laid out in it.
+inline QFont windowFont()
+{
+    return msSansSerif(8.25);
+}
+
 /// "MS Serif" at the given size, or a stand-in of about the same widths (Liberation Serif,
 /// Times New Roman, or the desktop's serif).
 QFont msSerif(double points);

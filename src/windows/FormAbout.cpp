@@ -60,7 +60,7 @@ FormAbout::FormAbout(QWidget *mainWindow, UrlOpener openUrl, const QString &addr
     centreOnFirstShow(mainWindow);
     setWindowTitle(caption);
     setWindowIcon(programIcon());
-    setFont(msSansSerif(8.25));
+    setFont(windowFont());
     setFixedSize(twips(clientWidthTwips), twips(clientHeightTwips));
 
     buildFrame();
@@ -137,7 +137,7 @@ void FormAbout::buildTexts()
     m_label3 = centredLabel(m_address, this, u"Label3");
     m_label3->setWordWrap(false);
     m_label3->setGeometry(twipsRect(600, 2400, 1575, 255));
-    QFont linkFont = msSansSerif(8.25);
+    QFont linkFont = windowFont();
     linkFont.setUnderline(true);
     m_label3->setFont(linkFont);
     QPalette green = m_label3->palette();

@@ -31,7 +31,7 @@ const QString emptyCellName = QStringLiteral("vide");
 
 QFont designFont(bool bold = false)
 {
-    QFont font = msSansSerif(8.25);
+    QFont font = windowFont();
     font.setBold(bold);
     return font;
 }

@@ -97,7 +97,7 @@ private slots:
         // Then it ends 20 ms after the tone: 3000 samples at 22050 Hz from the onset.
         const TimePoint onset = SteadyClock::now() + 30ms;
         spoken.toneStarted(onset, onset, onset);
-        QVERIFY(near(SpeechHold::endsAt(), onset + SpokenOutcomes::toneLength + 20ms));
+        QVERIFY(near(SpeechHold::endsAt(), onset + toneLength + 20ms));
 
         // No tone: nothing to keep quiet for.
         spoken.toneFailed(false);
