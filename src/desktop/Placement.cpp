@@ -95,7 +95,8 @@ std::optional<QMargins> knownFrame(const QWidget &window)
 
 /// Puts window's frame, of margins frame around it, centred in area. The window itself is
 /// placed: the toolkit would place a frame it may not know yet.
-void placeCentred(QWidget &window, const QRect &area, const QMargins &frame)
+/// Returns where the window itself is put.
+QPoint placeCentred(QWidget &window, const QRect &area, const QMargins &frame)
 {
     const QSize size = window.size().grownBy(frame);
     const QPoint corner = keptOnScreen(centredCorner(area, size), size, area.center());
@@ -105,11 +106,13 @@ void placeCentred(QWidget &window, const QRect &area, const QMargins &frame)
     } else {
         window.move(corner);
     }
+    return client;
 }
 
 /// The window manager draws its frame only once the window is shown: before that, a window
 /// would be centred without it, half a title bar too high. This places the frame once more,
-/// centred, as soon as its size is known, then leaves.
+/// centred, as soon as its size is known, and again if the window manager let that move go,
+/// then leaves.
 class FrameCentring final : public QObject
 {
 public:
@@ -160,10 +163,24 @@ private:
         if (!frame) {
             return;
         }
-        m_window->removeEventFilter(this);
-        placeCentred(*m_window, m_area, *frame);
-        deleteLater();
+        // A window manager still taking the window in may drop a move: the frame is placed
+        // again until the window stands where it was put, a few times at most.
+        if (m_placed && m_window->geometry().topLeft() == *m_placed) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+            return;
+        }
+        if (m_placings == maxPlacings) {
+            deleteLater();
+            return;
+        }
+        ++m_placings;
+        m_placed = placeCentred(*m_window, m_area, *frame);
     }
+
+    static constexpr int maxPlacings = 4;
+    std::optional<QPoint> m_placed;
+    int m_placings = 0;
 
     QPointer<QWidget> m_window;
     QRect m_area;
