@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The program on output devices that delay the sound by D before the real end: the reaction
+robot's error with the device as it comes (uncalibrated) and after `ubrin-test --calibrer`, at
+D = 40, 150 and 250 ms, on each sound server; writes RESULTS/<date>-devices.md (raw
+measurements beside it in RESULTS/<date>-devices.json).
+
+    python3 -m bench.devices --build BUILD-DIR [--trials N] [--delays LIST] [--servers LIST]
+
+The device is a sink that delays without reporting it, in front of the session's null sink
+(the real end, where the robot listens): PipeWire's `pw-loopback --delay`, or on PulseAudio a
+null sink and `module-loopback latency_msec=D` into the real end. The default sink is the
+device, the default source the real end's monitor (the "microphone" of the calibration). Each
+run (uncalibrated, calibrated) has a desktop of its own, so that no correction leaks from one
+to the other.
+"""
+
+import argparse
+import concurrent.futures
+import datetime
+import json
+import os
+import shlex
+import subprocess
+import sys
+import time
+import traceback
+
+from . import analysis, lanes, report
+from .harness import SetupError, wait_until
+from .stats import summary
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+DEVICE_DELAYS_MS = (40, 150, 250)
+# The robot's own reaction, after the tone it hears at the real end.
+PRESS_MS = 150
+SLOW_SINK = "ubrin_slow"
+SERVERS = ("pulseaudio", "pipewire")
+
+
+def _session_env(lane):
+    return dict(lane.desktop.env, **lane.desktop.pulse)
+
+
+def _pactl(lane, *args):
+    return subprocess.run(["pactl", *args], env=_session_env(lane), capture_output=True,
+                          text=True, timeout=10)
+
+
+def unreported_device(lane, delay_ms):
+    """A sink that delays delay_ms before the real end and reports nothing of it, made the
+    default sink; the real end's monitor becomes the default source."""
+    real_end = lane.desktop.pulse["SOUND_SESSION_SINK"]
+    env = _session_env(lane)
+    if lane.server == "pipewire":
+        lane.desktop.spawn(
+            ["pw-loopback", "--delay", str(delay_ms / 1000), "--capture-props",
+             f"media.class=Audio/Sink node.name={SLOW_SINK} node.description=Lente",
+             "--playback", real_end], "device", env=env)
+    else:
+        for module in (["module-null-sink", f"sink_name={SLOW_SINK}", "rate=48000",
+                        "channels=2", "sink_properties=device.description=Lente"],
+                       ["module-loopback", f"source={SLOW_SINK}.monitor", f"sink={real_end}",
+                        f"latency_msec={delay_ms}"]):
+            loaded = _pactl(lane, "load-module", *module)
+            if loaded.returncode != 0:
+                raise SetupError(f"{module[0]}: {loaded.stderr.strip()}")
+        # The loopback's delay follows the sink's latency, which follows its lowest-latency
+        # stream: a silent stream held on it keeps the delay steady, as a real device's is.
+        lane.desktop.spawn(["pacat", "--playback", f"--device={SLOW_SINK}",
+                            "--latency-msec=5", "--raw", "/dev/zero"], "steady", env=env)
+    wait_until(lambda: SLOW_SINK in _pactl(lane, "list", "short", "sinks").stdout, 10, 0.05,
+               "the delaying sink")
+    for kind, name in (("sink", SLOW_SINK), ("source", real_end + ".monitor")):
+        done = _pactl(lane, f"set-default-{kind}", name)
+        if done.returncode != 0:
+            raise SetupError(f"set-default-{kind} {name}: {done.stderr.strip()}")
+    time.sleep(1)  # the loopback's buffer filled
+
+
+def calibrate(lane):
+    """`ubrin-test --calibrer` on the desktop's default sink and source: its exit status and
+    what it said."""
+    workdir = lane.workdir("calibration")
+    process = lane.desktop.spawn([lane.tools.program, "--calibrer"], "calibration",
+                                 cwd=workdir, env=_session_env(lane), stdout=subprocess.PIPE)
+    out, _ = process.communicate(timeout=120)
+    text = out.decode(errors="replace").strip()
+    lane.note(f"--calibrer exited {process.returncode}: {text}")
+    return {"status": process.returncode, "said": text}
+
+
+def device_lane(lane, delay_ms, calibrated, trials):
+    unreported_device(lane, delay_ms)
+    calibration = calibrate(lane) if calibrated else None
+    if calibration and calibration["status"] != 0:
+        raise SetupError("the calibration stored nothing: " + calibration["said"])
+    reaction = lanes.reaction_lane(lane, lane.tools.program, PRESS_MS, trials)
+    return {"device_ms": delay_ms, "calibrated": calibrated, "calibration": calibration,
+            "reaction": reaction}
+
+
+def run_lane(name, tools, out, server, *args):
+    began = time.monotonic()
+    lane = lanes.Lane(name, tools, out, server)
+    try:
+        result = device_lane(lane, *args)
+        result["notes"] = lane.notes
+        return result
+    finally:
+        lane.close()
+        print(f"  [{name}] done in {time.monotonic() - began:.0f} s", flush=True)
+
+
+def jobs_of(servers, delays):
+    return [(f"device-unreported-{d}-{'calibrated' if c else 'uncalibrated'}@{s}", s, d, c)
+            for s in servers for d in delays for c in (False, True)]
+
+
+def run(tools, out, trials, servers=SERVERS, delays=DEVICE_DELAYS_MS, workers=4):
+    """Every device run side by side; a failed run is reported, not fatal."""
+    raw = {}
+    jobs = jobs_of(servers, delays)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        futures = {pool.submit(run_lane, name, tools, out, s, d, c, trials): name
+                   for name, s, d, c in jobs}
+        for future in concurrent.futures.as_completed(futures):
+            name = futures[future]
+            try:
+                raw[name] = future.result()
+            except Exception:  # one device's failure must not cost the others' figures
+                print(f"  [{name}] FAILED\n{traceback.format_exc()}", flush=True)
+                raw[name] = None
+    return raw
+
+
+def device_figures(raw, servers, delays):
+    """Per server and D: bias, SD and p99 of |error| uncalibrated and calibrated, and the
+    correction the calibration stored."""
+    rows = []
+    for server in servers:
+        for delay in delays:
+            row = {"server": server, "device_ms": delay}
+            for calibrated in (False, True):
+                name = jobs_of([server], [delay])[int(calibrated)][0]
+                result = raw.get(name)
+                key = "calibrated" if calibrated else "uncalibrated"
+                if not result:
+                    row[key] = None
+                    continue
+                f = analysis.reaction_figures(result["reaction"], PRESS_MS)
+                row[key] = {"error_ms": f["error_ms"],
+                            "abs_error_ms": summary([abs(e) for e in f["errors"]]),
+                            "trials": f["trials"], "left_out": f["trials"] - len(f["errors"])}
+                if calibrated:
+                    row["calibration"] = result["calibration"]["said"]
+            rows.append(row)
+    return rows
+
+
+def _cell(f):
+    if not f or not f["error_ms"]:
+        return "run failed (see the logs)"
+    e, a = f["error_ms"], f["abs_error_ms"]
+    return (f"bias {e['mean']:+.3f} · SD {e['sd']:.3f} · p99 abs {a['p99']:.3f} "
+            f"(n = {e['n']}, {f['left_out']} left out)")
+
+
+SERVER_NAMES = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire"}
+DEVICE_NAMES = {"pulseaudio": "null sink + `module-loopback latency_msec=D`",
+                "pipewire": "`pw-loopback --delay D`"}
+
+
+def render(rows, trials):
+    lines = ["## Output devices that delay the sound", "",
+             f"The robot presses {PRESS_MS} ms after the tone it hears at the real end (the "
+             "session's null sink), behind a sink that delays by D without reporting it; "
+             "stored − true reaction time in ms. Uncalibrated and calibrated "
+             "(`ubrin-test --calibrer` first, the real end's monitor as the microphone) are two "
+             f"desktops of their own, {trials} reactions each.", "",
+             "| server | device | D | uncalibrated | calibrated | the calibration said |",
+             "| --- | --- | --- | --- | --- | --- |"]
+    for r in rows:
+        said = (r.get("calibration") or "—").replace("\n", " ").replace("|", "/")
+        lines.append(f"| {SERVER_NAMES[r['server']]} | {DEVICE_NAMES[r['server']]} | "
+                     f"{r['device_ms']} ms | {_cell(r['uncalibrated'])} | "
+                     f"{_cell(r.get('calibrated'))} | {said} |")
+    lines += ["", "A device that reports its delay: not measured here yet (the virtual sink "
+              "that delays and publishes its latency is still to be written)."]
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--results", default=os.path.join(ROOT, "bench", "results"))
+    parser.add_argument("--trials", type=int, default=20, help="reactions per run")
+    parser.add_argument("--lanes", type=int, default=4, help="runs side by side")
+    parser.add_argument("--delays", default=",".join(str(d) for d in DEVICE_DELAYS_MS))
+    parser.add_argument("--servers", default=",".join(SERVERS))
+    parser.add_argument("--sound-session", default=os.path.join(ROOT, "tools", "pulse-session.sh"))
+    parser.add_argument("--pipewire-session",
+                        default=os.path.join(ROOT, "tools", "pipewire-session.sh"))
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    out = os.path.join(build, "bench-out-devices")
+    os.makedirs(out, exist_ok=True)
+    servers = [s for s in args.servers.split(",") if s]
+    delays = [int(d) for d in args.delays.split(",")]
+    sessions = {"pulseaudio": os.path.abspath(args.sound_session),
+                "pipewire": os.path.abspath(args.pipewire_session)}
+    tools = lanes.Tools(build, sessions, os.path.join(build, "e2e", "ubrin-records-plain"))
+    for path in (tools.program, tools.responder, tools.decoder, *sessions.values()):
+        if not os.path.exists(path):
+            sys.exit(f"bench.devices: {path} is missing (build with bench/run.sh)")
+    began = time.monotonic()
+    raw = run(tools, out, args.trials, servers, delays, args.lanes)
+    took = time.monotonic() - began
+    rows = device_figures(raw, servers, delays)
+    when = datetime.datetime.now()
+    m = report.machine()
+    command = " ".join(shlex.quote(a) for a in sys.argv)
+    page = "\n".join([f"# Output devices, {when:%Y-%m-%d %H:%M}", "",
+                      f"Machine: {m['cpu']}, {m['cores']} cores, {m['os']}, {m['pipewire']}, "
+                      f"Qt {m['qt']}. Command: `{command}`; {took:.0f} s; load average "
+                      f"{open('/proc/loadavg').read().split()[0]} at the end.", "",
+                      *render(rows, args.trials)[2:]]) + "\n"
+    print(page)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-devices")
+    with open(stem + ".md", "w") as md:
+        md.write(page)
+    with open(stem + ".json", "w") as data:
+        json.dump({"figures": rows, "raw": raw}, data, indent=None, separators=(",", ":"))
+    print(f"bench.devices: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
+    return 0 if all(raw.values()) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
