@@ -153,7 +153,10 @@ def device_figures(raw, servers, delays):
                             "abs_error_ms": summary([abs(e) for e in f["errors"]]),
                             "trials": f["trials"], "left_out": f["trials"] - len(f["errors"])}
                 if calibrated:
-                    row["calibration"] = result["calibration"]["said"]
+                    said = result["calibration"]["said"].splitlines()
+                    # The line with the measured delay, its spread and n.
+                    row["calibration"] = next((line for line in said if "ms (" in line),
+                                              " ".join(said))
             rows.append(row)
     return rows
 
@@ -219,7 +222,7 @@ def main():
     rows = device_figures(raw, servers, delays)
     when = datetime.datetime.now()
     m = report.machine()
-    command = " ".join(shlex.quote(a) for a in sys.argv)
+    command = " ".join(["python3 -m bench.devices", *(shlex.quote(a) for a in sys.argv[1:])])
     page = "\n".join([f"# Output devices, {when:%Y-%m-%d %H:%M}", "",
                       f"Machine: {m['cpu']}, {m['cores']} cores, {m['os']}, {m['pipewire']}, "
                       f"Qt {m['qt']}. Command: `{command}`; {took:.0f} s; load average "
