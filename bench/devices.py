@@ -7,12 +7,13 @@ measurements beside it in RESULTS/<date>-devices.json).
 
     python3 -m bench.devices --build BUILD-DIR [--trials N] [--delays LIST] [--servers LIST]
 
-The device is a sink that delays without reporting it, in front of the session's null sink
-(the real end, where the robot listens): PipeWire's `pw-loopback --delay`, or on PulseAudio a
-null sink and `module-loopback latency_msec=D` into the real end. The default sink is the
-device, the default source the real end's monitor (the "microphone" of the calibration). Each
-run (uncalibrated, calibrated) has a desktop of its own, so that no correction leaks from one
-to the other.
+Two kinds of device, in front of the session's null sink (the real end, where the robot
+listens): one that delays without reporting it (PipeWire's `pw-loopback --delay`, or on
+PulseAudio a null sink and `module-loopback latency_msec=D` into the real end), and on PipeWire
+one that delays and reports it (`reporting-delay-sink` of the sound tests). The default sink is
+the device, the default source the real end's monitor (the "microphone" of the calibration).
+Each run (uncalibrated, calibrated) has a desktop of its own, so that no correction leaks from
+one to the other.
 """
 
 import argparse
@@ -36,6 +37,15 @@ DEVICE_DELAYS_MS = (40, 150, 250)
 PRESS_MS = 150
 SLOW_SINK = "ubrin_slow"
 SERVERS = ("pulseaudio", "pipewire")
+# The kinds of device, and the servers that have one.
+KINDS = {"unreported": SERVERS, "reporting": ("pipewire",)}
+# A calibration refused (the test device missed a cycle under load: the beeps disagree) is run
+# again, as the sound tests do; a fault of the program is refused every time.
+CALIBRATION_ROUNDS = 3
+
+
+def reporting_sink_path(build):
+    return os.path.join(build, "tests", "sound", "reporting-delay-sink")
 
 
 def _session_env(lane):
@@ -69,9 +79,22 @@ def unreported_device(lane, delay_ms):
         # stream: a silent stream held on it keeps the delay steady, as a real device's is.
         lane.desktop.spawn(["pacat", "--playback", f"--device={SLOW_SINK}",
                             "--latency-msec=5", "--raw", "/dev/zero"], "steady", env=env)
-    wait_until(lambda: SLOW_SINK in _pactl(lane, "list", "short", "sinks").stdout, 10, 0.05,
+    _make_default(lane, SLOW_SINK)
+
+
+def reporting_device(lane, delay_ms):
+    """A sink that delays delay_ms before the real end and reports it (PipeWire only)."""
+    real_end = lane.desktop.pulse["SOUND_SESSION_SINK"]
+    lane.desktop.spawn([reporting_sink_path(lane.tools.build), SLOW_SINK, "Annoncée",
+                        str(delay_ms), real_end], "device", env=_session_env(lane))
+    _make_default(lane, SLOW_SINK)
+
+
+def _make_default(lane, sink):
+    real_end = lane.desktop.pulse["SOUND_SESSION_SINK"]
+    wait_until(lambda: sink in _pactl(lane, "list", "short", "sinks").stdout, 10, 0.05,
                "the delaying sink")
-    for kind, name in (("sink", SLOW_SINK), ("source", real_end + ".monitor")):
+    for kind, name in (("sink", sink), ("source", real_end + ".monitor")):
         done = _pactl(lane, f"set-default-{kind}", name)
         if done.returncode != 0:
             raise SetupError(f"set-default-{kind} {name}: {done.stderr.strip()}")
@@ -79,24 +102,36 @@ def unreported_device(lane, delay_ms):
 
 
 def calibrate(lane):
-    """`ubrin-test --calibrer` on the desktop's default sink and source: its exit status and
-    what it said."""
-    workdir = lane.workdir("calibration")
-    process = lane.desktop.spawn([lane.tools.program, "--calibrer"], "calibration",
-                                 cwd=workdir, env=_session_env(lane), stdout=subprocess.PIPE)
-    out, _ = process.communicate(timeout=120)
-    text = out.decode(errors="replace").strip()
-    lane.note(f"--calibrer exited {process.returncode}: {text}")
-    return {"status": process.returncode, "said": text}
+    """`ubrin-test --calibrer` on the desktop's default sink and source, again after a refusal:
+    the last exit status, what it said, and the refusals before."""
+    refused = []
+    for round in range(1, CALIBRATION_ROUNDS + 1):
+        name = f"calibration{round}"
+        process = lane.desktop.spawn([lane.tools.program, "--calibrer"], name,
+                                     cwd=lane.workdir(name), env=_session_env(lane),
+                                     stdout=subprocess.PIPE)
+        out, _ = process.communicate(timeout=120)
+        with open(os.path.join(lane.logs, name + ".log"), errors="replace") as log:
+            errors = log.read().strip()
+        text = (out.decode(errors="replace").strip() + "\n" + errors).strip()
+        lane.note(f"--calibrer exited {process.returncode}: {text}")
+        if process.returncode == 0:
+            break
+        refused.append(text)
+    return {"status": process.returncode, "said": text, "refused": refused}
 
 
-def device_lane(lane, delay_ms, calibrated, trials):
-    unreported_device(lane, delay_ms)
+DEVICES = {"unreported": unreported_device, "reporting": reporting_device}
+
+
+def device_lane(lane, kind, delay_ms, calibrated, trials):
+    DEVICES[kind](lane, delay_ms)
     calibration = calibrate(lane) if calibrated else None
     if calibration and calibration["status"] != 0:
         raise SetupError("the calibration stored nothing: " + calibration["said"])
     reaction = lanes.reaction_lane(lane, lane.tools.program, PRESS_MS, trials)
-    return {"device_ms": delay_ms, "calibrated": calibrated, "calibration": calibration,
+    return {"kind": kind, "device_ms": delay_ms, "calibrated": calibrated,
+            "calibration": calibration,
             "reaction": reaction}
 
 
@@ -112,18 +147,22 @@ def run_lane(name, tools, out, server, *args):
         print(f"  [{name}] done in {time.monotonic() - began:.0f} s", flush=True)
 
 
-def jobs_of(servers, delays):
-    return [(f"device-unreported-{d}-{'calibrated' if c else 'uncalibrated'}@{s}", s, d, c)
-            for s in servers for d in delays for c in (False, True)]
+def run_name(kind, delay, calibrated, server):
+    return f"device-{kind}-{delay}-{'calibrated' if calibrated else 'uncalibrated'}@{server}"
+
+
+def devices_of(servers):
+    return [(s, k) for s in servers for k, where in KINDS.items() if s in where]
 
 
 def run(tools, out, trials, servers=SERVERS, delays=DEVICE_DELAYS_MS, workers=4):
     """Every device run side by side; a failed run is reported, not fatal."""
     raw = {}
-    jobs = jobs_of(servers, delays)
+    jobs = [(run_name(k, d, c, s), s, k, d, c) for s, k in devices_of(servers) for d in delays
+            for c in (False, True)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        futures = {pool.submit(run_lane, name, tools, out, s, d, c, trials): name
-                   for name, s, d, c in jobs}
+        futures = {pool.submit(run_lane, name, tools, out, s, k, d, c, trials): name
+                   for name, s, k, d, c in jobs}
         for future in concurrent.futures.as_completed(futures):
             name = futures[future]
             try:
@@ -138,12 +177,11 @@ def device_figures(raw, servers, delays):
     """Per server and D: bias, SD and p99 of |error| uncalibrated and calibrated, and the
     correction the calibration stored."""
     rows = []
-    for server in servers:
+    for server, kind in devices_of(servers):
         for delay in delays:
-            row = {"server": server, "device_ms": delay}
+            row = {"server": server, "kind": kind, "device_ms": delay}
             for calibrated in (False, True):
-                name = jobs_of([server], [delay])[int(calibrated)][0]
-                result = raw.get(name)
+                result = raw.get(run_name(kind, delay, calibrated, server))
                 key = "calibrated" if calibrated else "uncalibrated"
                 if not result:
                     row[key] = None
@@ -157,6 +195,7 @@ def device_figures(raw, servers, delays):
                     # The line with the measured delay, its spread and n.
                     row["calibration"] = next((line for line in said if "ms (" in line),
                                               " ".join(said))
+                    row["refused"] = len(result["calibration"]["refused"])
             rows.append(row)
     return rows
 
@@ -170,26 +209,29 @@ def _cell(f):
 
 
 SERVER_NAMES = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire"}
-DEVICE_NAMES = {"pulseaudio": "null sink + `module-loopback latency_msec=D`",
-                "pipewire": "`pw-loopback --delay D`"}
+DEVICE_NAMES = {("pulseaudio", "unreported"): "unreported: null sink + `module-loopback "
+                                              "latency_msec=D`",
+                ("pipewire", "unreported"): "unreported: `pw-loopback --delay D`",
+                ("pipewire", "reporting"): "reported: `reporting-delay-sink` (INPUT Latency D)"}
 
 
 def render(rows, trials):
     lines = ["## Output devices that delay the sound", "",
              f"The robot presses {PRESS_MS} ms after the tone it hears at the real end (the "
-             "session's null sink), behind a sink that delays by D without reporting it; "
-             "stored − true reaction time in ms. Uncalibrated and calibrated "
-             "(`ubrin-test --calibrer` first, the real end's monitor as the microphone) are two "
-             f"desktops of their own, {trials} reactions each.", "",
+             "session's null sink), behind a sink that delays by D; stored − true reaction time "
+             "in ms. Uncalibrated and calibrated (`ubrin-test --calibrer` first, the real end's "
+             f"monitor as the microphone) are two desktops of their own, {trials} reactions "
+             f"each; a calibration refused is run again, up to {CALIBRATION_ROUNDS} times (the "
+             "refusals are counted in the last column).", "",
              "| server | device | D | uncalibrated | calibrated | the calibration said |",
              "| --- | --- | --- | --- | --- | --- |"]
     for r in rows:
         said = (r.get("calibration") or "—").replace("\n", " ").replace("|", "/")
-        lines.append(f"| {SERVER_NAMES[r['server']]} | {DEVICE_NAMES[r['server']]} | "
+        if r.get("refused"):
+            said += f" ({r['refused']} refused before)"
+        lines.append(f"| {SERVER_NAMES[r['server']]} | {DEVICE_NAMES[r['server'], r['kind']]} | "
                      f"{r['device_ms']} ms | {_cell(r['uncalibrated'])} | "
                      f"{_cell(r.get('calibrated'))} | {said} |")
-    lines += ["", "A device that reports its delay: not measured here yet (the virtual sink "
-              "that delays and publishes its latency is still to be written)."]
     return lines
 
 
@@ -213,7 +255,8 @@ def main():
     sessions = {"pulseaudio": os.path.abspath(args.sound_session),
                 "pipewire": os.path.abspath(args.pipewire_session)}
     tools = lanes.Tools(build, sessions, os.path.join(build, "e2e", "ubrin-records-plain"))
-    for path in (tools.program, tools.responder, tools.decoder, *sessions.values()):
+    for path in (tools.program, tools.responder, tools.decoder, reporting_sink_path(build),
+                 *sessions.values()):
         if not os.path.exists(path):
             sys.exit(f"bench.devices: {path} is missing (build with bench/run.sh)")
     began = time.monotonic()

@@ -216,9 +216,9 @@ void TestOutputCalibration::reportedDelayNeedsNoCalibration()
         QSKIP("PulseAudio: no virtual sink that delays and reports it; proven on PipeWire");
     }
     m_reportingSink.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_reportingSink.start(QStringLiteral(UBRIN_REPORTING_DELAY_SINK),
-                          {reportingSink, QStringLiteral("Annoncée"),
-                           QString::number(reportedDelayMs), realEnd});
+    m_reportingSink.start(
+        QStringLiteral(UBRIN_REPORTING_DELAY_SINK),
+        {reportingSink, QStringLiteral("Annoncée"), QString::number(reportedDelayMs), realEnd});
     QVERIFY(m_reportingSink.waitForStarted());
     auto stopSink = qScopeGuard([this] {
         m_reportingSink.terminate();

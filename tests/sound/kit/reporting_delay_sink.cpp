@@ -46,8 +46,8 @@ std::uint64_t cycleStart(pw_stream *stream)
     pw_time time{};
     pw_stream_get_time_n(stream, &time, sizeof time);
     const auto now = static_cast<std::uint64_t>(time.now);
-    return now / SPA_NSEC_PER_SEC * rate
-           + (now % SPA_NSEC_PER_SEC * rate + SPA_NSEC_PER_SEC / 2) / SPA_NSEC_PER_SEC;
+    return now / SPA_NSEC_PER_SEC * rate +
+           (now % SPA_NSEC_PER_SEC * rate + SPA_NSEC_PER_SEC / 2) / SPA_NSEC_PER_SEC;
 }
 
 std::size_t slot(const Sink &sink, std::uint64_t frame)
@@ -64,8 +64,8 @@ void take(void *data)
     }
     const spa_data &d = buffer->buffer->datas[0];
     if (d.data != nullptr && d.chunk != nullptr) {
-        const auto *in = reinterpret_cast<const float *>(static_cast<const std::uint8_t *>(d.data)
-                                                         + d.chunk->offset);
+        const auto *in = reinterpret_cast<const float *>(static_cast<const std::uint8_t *>(d.data) +
+                                                         d.chunk->offset);
         const std::uint32_t frames = d.chunk->size / (channels * sizeof(float));
         const std::uint64_t first = cycleStart(sink->input);
         for (std::uint32_t i = 0; i < frames; ++i) {
@@ -139,9 +139,9 @@ int connect(pw_stream *stream, pw_direction direction, std::uint64_t reportedNs)
         params[count++] = spa_latency_build(&builder, SPA_PARAM_Latency, &latency);
     }
     return pw_stream_connect(stream, direction, PW_ID_ANY,
-                             static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT
-                                                          | PW_STREAM_FLAG_MAP_BUFFERS
-                                                          | PW_STREAM_FLAG_RT_PROCESS),
+                             static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                          PW_STREAM_FLAG_MAP_BUFFERS |
+                                                          PW_STREAM_FLAG_RT_PROCESS),
                              params, count);
 }
 
@@ -171,21 +171,21 @@ int main(int argc, char **argv)
     sink.loop = pw_main_loop_new(nullptr);
     pw_loop *loop = pw_main_loop_get_loop(sink.loop);
     const std::string latency = "256/" + std::to_string(rate);
-    sink.input = pw_stream_new_simple(
-        loop, argv[1],
-        pw_properties_new(PW_KEY_MEDIA_CLASS, "Audio/Sink", PW_KEY_NODE_NAME, argv[1],
-                          PW_KEY_NODE_DESCRIPTION, argv[2], PW_KEY_NODE_LATENCY, latency.c_str(),
-                          nullptr),
-        &inputEvents, &sink);
+    sink.input =
+        pw_stream_new_simple(loop, argv[1],
+                             pw_properties_new(PW_KEY_MEDIA_CLASS, "Audio/Sink", PW_KEY_NODE_NAME,
+                                               argv[1], PW_KEY_NODE_DESCRIPTION, argv[2],
+                                               PW_KEY_NODE_LATENCY, latency.c_str(), nullptr),
+                             &inputEvents, &sink);
     sink.output = pw_stream_new_simple(
         loop, "ubrin-reporting-delay-playback",
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
                           PW_KEY_MEDIA_ROLE, "Music", PW_KEY_TARGET_OBJECT, argv[4],
-                          PW_KEY_NODE_DONT_RECONNECT, "true", PW_KEY_NODE_LATENCY,
-                          latency.c_str(), nullptr),
+                          PW_KEY_NODE_DONT_RECONNECT, "true", PW_KEY_NODE_LATENCY, latency.c_str(),
+                          nullptr),
         &outputEvents, &sink);
-    if (connect(sink.input, PW_DIRECTION_INPUT, sink.delayNs) < 0
-        || connect(sink.output, PW_DIRECTION_OUTPUT, 0) < 0) {
+    if (connect(sink.input, PW_DIRECTION_INPUT, sink.delayNs) < 0 ||
+        connect(sink.output, PW_DIRECTION_OUTPUT, 0) < 0) {
         std::fputs("reporting-delay-sink: cannot connect to PipeWire\n", stderr);
         return 1;
     }
