@@ -17,7 +17,6 @@ one to the other.
 """
 
 import argparse
-import concurrent.futures
 import datetime
 import json
 import os
@@ -25,7 +24,6 @@ import shlex
 import subprocess
 import sys
 import time
-import traceback
 
 from . import analysis, lanes, report
 from .harness import SetupError, wait_until
@@ -135,18 +133,6 @@ def device_lane(lane, kind, delay_ms, calibrated, trials):
             "reaction": reaction}
 
 
-def run_lane(name, tools, out, server, *args):
-    began = time.monotonic()
-    lane = lanes.Lane(name, tools, out, server)
-    try:
-        result = device_lane(lane, *args)
-        result["notes"] = lane.notes
-        return result
-    finally:
-        lane.close()
-        print(f"  [{name}] done in {time.monotonic() - began:.0f} s", flush=True)
-
-
 def run_name(kind, delay, calibrated, server):
     return f"device-{kind}-{delay}-{'calibrated' if calibrated else 'uncalibrated'}@{server}"
 
@@ -156,21 +142,14 @@ def devices_of(servers):
 
 
 def run(tools, out, trials, servers=SERVERS, delays=DEVICE_DELAYS_MS, workers=4):
-    """Every device run side by side; a failed run is reported, not fatal."""
-    raw = {}
+    """Every device run side by side, each on its server (the @ of its name); a failed run is
+    reported, not fatal."""
     jobs = [(run_name(k, d, c, s), s, k, d, c) for s, k in devices_of(servers) for d in delays
             for c in (False, True)]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        futures = {pool.submit(run_lane, name, tools, out, s, k, d, c, trials): name
-                   for name, s, k, d, c in jobs}
-        for future in concurrent.futures.as_completed(futures):
-            name = futures[future]
-            try:
-                raw[name] = future.result()
-            except Exception:  # one device's failure must not cost the others' figures
-                print(f"  [{name}] FAILED\n{traceback.format_exc()}", flush=True)
-                raw[name] = None
-    return raw
+    # bench.py runs its lanes so; imported here, since bench.py runs this lane too.
+    from .bench import run_parallel
+    return run_parallel([(name, device_lane, k, d, c, trials) for name, s, k, d, c in jobs],
+                        tools, out, workers)
 
 
 def device_figures(raw, servers, delays):
