@@ -20,7 +20,7 @@ import sys
 import time
 import traceback
 
-from . import analysis, history, lanes, report
+from . import analysis, devices, history, lanes, report
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 DELAYS_MS = (150, 300)
@@ -73,6 +73,9 @@ def main():
     parser.add_argument("--command", default=None, help="the command to quote in the results")
     parser.add_argument("--busy-trials", type=int, default=20,
                         help="reactions on a saturated machine, alone at the end (default 20, "
+                             "0: none)")
+    parser.add_argument("--device-trials", type=int, default=20,
+                        help="reactions per run on the delaying output devices (default 20, "
                              "0: none)")
     parser.add_argument("--onset-beeps", type=int, default=100,
                         help="beeps of the audio layer alone, per server (default 100)")
@@ -130,6 +133,12 @@ def main():
     except Exception:  # its failure must not cost the lanes' figures
         print(f"  [history] FAILED\n{traceback.format_exc()}", flush=True)
         raw["history"] = None
+    device_rows = None
+    if args.device_trials:
+        print(f"bench: {args.device_trials} reactions per output device, uncalibrated and "
+              "calibrated", flush=True)
+        raw["devices"] = devices.run(tools, out, args.device_trials, servers, workers=workers)
+        device_rows = devices.device_figures(raw["devices"], servers, devices.DEVICE_DELAYS_MS)
     if args.busy_trials:
         print(f"bench: {args.busy_trials} reactions while the machine builds C++ on every core",
               flush=True)
@@ -148,6 +157,8 @@ def main():
     table = report.render(figures, machine, command, when, took, workers, args.cpu_seconds,
                           "e2e")
     table += "\n".join(history.render(raw["history"])) + "\n"
+    if device_rows is not None:
+        table += "\n" + "\n".join(devices.render(device_rows, args.device_trials)) + "\n"
     print(table)
     os.makedirs(args.results, exist_ok=True)
     stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))
@@ -158,6 +169,7 @@ def main():
                   data, indent=None, separators=(",", ":"))
     print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     missing = [name for name, result in raw.items() if result is None]
+    missing += [name for name, result in (raw.get("devices") or {}).items() if result is None]
     return 1 if missing else 0
 
 

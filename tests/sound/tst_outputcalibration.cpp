@@ -2,7 +2,8 @@
 // The beep is true at the real end of a chain whose delay the server does not report, once the
 // output is calibrated; and each device keeps its own correction. The real end is the session's
 // null sink, its monitor both the reference listener and the "microphone"; in front of it a sink
-// that delays unreported: PulseAudio's module-loopback, or PipeWire's loopback with a delay.
+// that delays unreported: PulseAudio's module-loopback, or PipeWire's loopback with a delay; and
+// on PipeWire a sink that delays and reports it (kit/reporting_delay_sink.cpp).
 #include "OutputCalibration.h"
 #include "OutputCorrections.h"
 #include "PipeWireToneOutput.h"
@@ -29,6 +30,9 @@ constexpr int slowDelayMs = 100;
 /// devices are ordinary clients of the server, and on a loaded machine they miss cycles or
 /// re-adjust their delay, several times in a row at worst.
 constexpr int roundsUnderLoad = 6;
+// The delay of the sink that reports it, in milliseconds.
+constexpr int reportedDelayMs = 100;
+const QString reportingSink = QStringLiteral("ubrin_reporting");
 const QString slowSink = QStringLiteral("ubrin_slow");
 const QString realEnd = QStringLiteral("ubrin_null");
 
@@ -71,6 +75,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void reportedDelayNeedsNoCalibration();
     void unreportedDelayIsCalibratedAway();
     void withoutInputNothingIsKept_data();
     void withoutInputNothingIsKept();
@@ -91,6 +96,7 @@ private:
     QString m_tonePath;
     std::unique_ptr<OutputCorrections> m_corrections;
     QProcess m_pipeWireLoopback;
+    QProcess m_reportingSink;
     QProcess m_steadySink;
     QStringList m_modules;
 };
@@ -150,7 +156,7 @@ void TestOutputCalibration::cleanupTestCase()
     for (const QString &module : m_modules) {
         pactl({QStringLiteral("unload-module"), module});
     }
-    for (QProcess *child : {&m_pipeWireLoopback, &m_steadySink}) {
+    for (QProcess *child : {&m_pipeWireLoopback, &m_steadySink, &m_reportingSink}) {
         if (child->state() != QProcess::NotRunning) {
             child->terminate();
             child->waitForFinished(5000);
@@ -202,6 +208,62 @@ CalibrationOutcome TestOutputCalibration::calibrate(ServerToneOutput &output)
 {
     return calibrateOutput(output, CalibrationPlan{.tonePath = m_tonePath,
                                                    .clocking = MonitorRecorder::sessionClocking()});
+}
+
+void TestOutputCalibration::reportedDelayNeedsNoCalibration()
+{
+    if (!onPipeWire()) {
+        // PulseAudio has no virtual sink that both delays and reports it truly at the real end:
+        // module-combine-sink reports its slaves' latency, but its monitor runs ahead at start-up,
+        // and a loopback reports nothing. The null sinks' own reports are proven by the other
+        // cases (the real end, with no correction, below).
+        QSKIP("PulseAudio: no virtual sink that delays and reports it; proven on PipeWire");
+    }
+    m_reportingSink.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_reportingSink.start(
+        QStringLiteral(UBRIN_REPORTING_DELAY_SINK),
+        {reportingSink, QStringLiteral("Annoncée"), QString::number(reportedDelayMs), realEnd});
+    QVERIFY(m_reportingSink.waitForStarted());
+    auto stopSink = qScopeGuard([this] {
+        m_reportingSink.terminate();
+        m_reportingSink.waitForFinished(5000);
+    });
+    const TimePoint deadline = SteadyClock::now() + 10s;
+    while (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                .value_or(QString())
+                .contains(reportingSink)) {
+        QVERIFY2(SteadyClock::now() < deadline, "the reporting sink did not come up");
+        std::this_thread::sleep_for(50ms);
+    }
+    QVERIFY(pactl({QStringLiteral("set-default-sink"), reportingSink}));
+    const auto output = outputForSession(*m_corrections);
+    QVERIFY(output->loadTone(m_tonePath));
+
+    // True with no correction: the server's report carries the whole delay.
+    std::vector<OutputUse> devices;
+    const std::vector<double> errors = errorsOfTests(*output, 5, &devices);
+    qInfo("no calibration, reported - heard (ms): %s", listed(errors).constData());
+    QCOMPARE(errors.size(), 5U);
+    QVERIFY2(std::abs(median(errors)) <= 1.0, listed(errors).constData());
+    QCOMPARE(devices.size(), 5U);
+    for (const OutputUse &device : devices) {
+        QCOMPARE(device.key, reportingSink);
+        QCOMPARE(device.correctionMs, 0.0);
+        QVERIFY2(std::abs(device.reportedDelayMs - reportedDelayMs) < 10.0,
+                 qPrintable(QString::number(device.reportedDelayMs)));
+    }
+
+    // A calibration finds (nearly) nothing left to correct. As for the unreported device, a
+    // round whose beeps disagree (the test device missed a cycle under load) is run again.
+    CalibrationOutcome outcome = calibrate(*output);
+    for (int round = 2; !outcome.accepted() && round <= roundsUnderLoad; ++round) {
+        qInfo("%s: again", qPrintable(outcome.text()));
+        outcome = calibrate(*output);
+    }
+    qInfo("%s", qPrintable(outcome.text()));
+    QVERIFY2(outcome.accepted(), qPrintable(outcome.text()));
+    QCOMPARE(outcome.device->key, reportingSink);
+    QVERIFY2(std::abs(outcome.delayMs) < 2.0, qPrintable(outcome.text()));
 }
 
 void TestOutputCalibration::unreportedDelayIsCalibratedAway()
