@@ -30,10 +30,8 @@ constexpr auto answerWait = 1s;
 // After the tone's last sample is due at the sink, the stream plays silence this much longer
 // before it closes, so that nothing of the tone is cut.
 constexpr auto playOutMargin = 100ms;
-// About 43 ms per cycle: a data thread without real-time priority, held off its core by a busy
-// machine, still fills its buffer within the cycle. The onset is told from the graph's own
-// delay and cycle, so a longer cycle delays the sound but not its dating.
-constexpr char nodeLatency[] = "2048/48000";
+// About 10 ms: short enough that the tone follows the call closely, long enough not to underrun.
+constexpr char nodeLatency[] = "480/48000";
 
 // A deadline on the monotonic clock, as the loop's timers take it.
 timespec toTimespec(TimePoint at)

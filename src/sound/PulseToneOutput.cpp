@@ -17,10 +17,10 @@ namespace ubrin {
 
 namespace {
 
-// The lead the stream keeps buffered: long enough that a loop thread without real-time priority,
-// held off its core by a busy machine, still refills it before it runs dry. The onset is told
-// from the server's latency report, so a longer lead delays the sound but not its dating.
-constexpr pa_usec_t targetLatencyUsec = 50'000;
+// Short enough that the tone follows the call closely, long enough not to underrun. A longer
+// lead (25 or 50 ms) kept busy-machine tones whole but moved the onset told from the latency
+// report 0.8 ms early with an SD of 0.5-0.6 ms on a quiet machine: it stays 10 ms.
+constexpr pa_usec_t targetLatencyUsec = 10'000;
 
 // The silence played after a tone before the stream closes.
 constexpr pa_usec_t playOutMarginUsec = 100'000;
