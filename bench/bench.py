@@ -82,7 +82,7 @@ def busy_only(args, servers, tools, out):
     began = time.monotonic()
     print(f"bench: the audio layer alone, {args.onset_beeps} beeps per server", flush=True)
     raw = run_parallel([(lane_name("onset", s), lanes.onset_lane, args.onset_beeps)
-                        for s in servers], tools, out, len(servers))
+                        for s in servers], tools, out, len(servers)) if args.onset_beeps else {}
     raw.update(run_busy_machine(args.busy_trials, servers, tools, out))
     took = time.monotonic() - began
     figures = {"servers": {s: analysis.server_figures(raw, DELAYS_MS,
