@@ -60,6 +60,52 @@ def run_parallel(jobs, tools, out, workers):
     return results
 
 
+def run_busy_machine(trials, servers, tools, out):
+    """The busy-machine lane on each server, one after the other: each alone on the machine,
+    which it loads itself."""
+    if not trials:
+        return {}
+    print(f"bench: {trials} reactions per server while the machine builds C++ on every core",
+          flush=True)
+    return run_parallel([(lane_name("busy-machine", s), lanes.busy_machine_lane, DELAYS_MS[0],
+                          trials) for s in servers], tools, out, 1)
+
+
+def busy_machine_figures(raw, servers):
+    return {s: analysis.busy_machine_figures(raw[lane_name("busy-machine", s)], DELAYS_MS[0])
+            for s in servers if raw.get(lane_name("busy-machine", s))}
+
+
+def busy_only(args, servers, tools, out):
+    """The sound lanes a change of the output's lead touches: the audio layer alone on a quiet
+    machine (its onset figures must hold), then the busy machine."""
+    began = time.monotonic()
+    print(f"bench: the audio layer alone, {args.onset_beeps} beeps per server", flush=True)
+    raw = run_parallel([(lane_name("onset", s), lanes.onset_lane, args.onset_beeps)
+                        for s in servers], tools, out, len(servers)) if args.onset_beeps else {}
+    raw.update(run_busy_machine(args.busy_trials, servers, tools, out))
+    took = time.monotonic() - began
+    figures = {"servers": {s: analysis.server_figures(raw, DELAYS_MS,
+                                                      lambda n, s=s: lane_name(n, s))
+                           for s in servers},
+               "busy_machine": busy_machine_figures(raw, servers)}
+    when = datetime.datetime.now()
+    command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
+    table = "\n".join([f"# Sound lanes, {when:%Y-%m-%d %H:%M}", "",
+                       f"Command: `{command}` ({took / 60:.1f} min)."]
+                      + report.servers_and_busy(figures)) + "\n"
+    print(table)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-busy")
+    with open(stem + ".md", "w") as md:
+        md.write(table)
+    with open(stem + ".json", "w") as data:
+        json.dump({"machine": report.machine(), "command": command, "figures": figures,
+                   "raw": raw}, data, indent=None, separators=(",", ":"))
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
+    return 1 if any(result is None for result in raw.values()) else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
@@ -71,9 +117,12 @@ def main():
     parser.add_argument("--cpu-seconds", type=int, default=60)
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--command", default=None, help="the command to quote in the results")
-    parser.add_argument("--busy-trials", type=int, default=20,
-                        help="reactions on a saturated machine, alone at the end (default 20, "
-                             "0: none)")
+    parser.add_argument("--busy-trials", type=int, default=60,
+                        help="reactions on a saturated machine per server, alone at the end "
+                             "(default 60, 0: none)")
+    parser.add_argument("--busy-only", action="store_true",
+                        help="only the audio layer alone on a quiet machine, then the busy "
+                             "machine; writes results/<date>-busy.md")
     parser.add_argument("--device-trials", type=int, default=20,
                         help="reactions per run on the delaying output devices (default 20, "
                              "0: none)")
@@ -104,6 +153,8 @@ def main():
         if not os.path.exists(path):
             sys.exit(f"bench: {path} is missing (build with bench/run.sh)")
 
+    if args.busy_only:
+        return busy_only(args, servers, tools, out)
     began = time.monotonic()
     print(f"bench: CPU during a {args.cpu_seconds} s wait on {', '.join(servers)}, beside a "
           "busy loop", flush=True)
@@ -139,16 +190,11 @@ def main():
               "calibrated", flush=True)
         raw["devices"] = devices.run(tools, out, args.device_trials, servers, workers=workers)
         device_rows = devices.device_figures(raw["devices"], servers, devices.DEVICE_DELAYS_MS)
-    if args.busy_trials:
-        print(f"bench: {args.busy_trials} reactions while the machine builds C++ on every core",
-              flush=True)
-        raw.update(run_parallel([("busy-machine", lanes.busy_machine_lane, DELAYS_MS[0],
-                                  args.busy_trials)], tools, out, 1))
+    raw.update(run_busy_machine(args.busy_trials, servers, tools, out))
     took = time.monotonic() - began
 
     figures = analysis.figures(raw, DELAYS_MS)
-    if raw.get("busy-machine"):
-        figures["busy_machine"] = analysis.busy_machine_figures(raw["busy-machine"], DELAYS_MS[0])
+    figures["busy_machine"] = busy_machine_figures(raw, servers)
     figures["servers"] = {s: analysis.server_figures(raw, DELAYS_MS, lambda n, s=s: lane_name(n, s))
                           for s in servers}
     machine = report.machine()

@@ -137,12 +137,25 @@ def _median_max(s):
     return str(s["n"]), f"median {_ms(s['median'])} · max {_ms(s['max'])} ms"
 
 
-def _busy_machine(b):
-    if not b:
-        return []
+SERVER_TITLES = {"pulseaudio": "PulseAudio", "pipewire": "PipeWire"}
+
+
+def servers_and_busy(f):
+    """The per-server table and the busy machine, for a run of the sound lanes alone."""
+    return _servers_table(f.get("servers") or {}) + _busy_machine(f.get("busy_machine"))
+
+
+def _busy_machine(per_server):
+    lines = []
+    for server, b in (per_server or {}).items():
+        lines += _busy_machine_on(server, b)
+    return lines
+
+
+def _busy_machine_on(server, b):
     load = b["load"] or {}
-    lines = ["", "## A busy machine", "",
-             f"The reaction robot (D = 150 ms, PulseAudio) while {load.get('compilers')} compilers "
+    lines = ["", f"## A busy machine, {SERVER_TITLES.get(server, server)}", "",
+             f"The reaction robot (D = 150 ms, {SERVER_TITLES.get(server, server)}) while {load.get('compilers')} compilers "
              f"loop over a template- and regex-heavy file at -O2, one process walks "
              f"{load.get('memory_mb')} MB of memory and one writes and syncs "
              f"{load.get('disk_mb')} MB files, all at normal priority.", "",

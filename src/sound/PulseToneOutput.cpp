@@ -7,6 +7,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -16,7 +17,9 @@ namespace ubrin {
 
 namespace {
 
-// Short enough that the tone follows the call closely, long enough not to underrun.
+// Short enough that the tone follows the call closely, long enough not to underrun. A longer
+// lead (25 or 50 ms) kept busy-machine tones whole but moved the onset told from the latency
+// report 0.8 ms early with an SD of 0.5-0.6 ms on a quiet machine: it stays 10 ms.
 constexpr pa_usec_t targetLatencyUsec = 10'000;
 
 // The silence played after a tone before the stream closes.
@@ -227,6 +230,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         pa_stream_set_state_callback(stream, &Engine::onStreamState, this);
         pa_stream_set_write_callback(stream, &Engine::onWriteRequest, this);
+        pa_stream_set_underflow_callback(stream, &Engine::onUnderflow, this);
+        toneEndsAt.reset();
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUsec, &sampleFormat));
@@ -255,6 +260,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
         if (pa_stream_get_state(stream) == PA_STREAM_READY ||
             pa_stream_get_state(stream) == PA_STREAM_CREATING) {
             pa_stream_disconnect(stream);
@@ -359,6 +365,18 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
     }
 
+    /// The server ran out of what the stream wrote: before the tone, its onset is no longer the
+    /// one told; under it, the tone has a hole. The drain's own end, after the tone and its
+    /// margin of silence, is not counted.
+    static void onUnderflow(pa_stream *s, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        if (s != self->stream || (self->toneEndsAt && SteadyClock::now() > *self->toneEndsAt)) {
+            return;
+        }
+        self->underflowsUnderTones.fetch_add(1, std::memory_order_relaxed);
+    }
+
     static void onDrained(pa_stream *s, int, void *userdata)
     {
         auto *self = static_cast<Engine *>(userdata);
@@ -445,7 +463,10 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         wanted = false;
         drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);
-        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead, through);
+        const TimePoint onset = negative ? askedAt - ahead : askedAt + ahead;
+        toneEndsAt = onset + std::chrono::microseconds(pa_bytes_to_usec(
+                                 uint64_t(clip.pcm.size()), pa_stream_get_sample_spec(stream)));
+        return ToneStart::heardAt(onset, through);
     }
 
     /// Plays the tone whole, waiting a bounded time for a stream that is still opening or for
@@ -550,6 +571,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             closeStream();
             return;
         }
+        // No tone: the drain's end is no underflow under one.
+        toneEndsAt = SteadyClock::now();
         drain = pa_stream_drain(stream, &Engine::onDrained, this);
         if (!drain) {
             closeStream();
@@ -581,6 +604,10 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     bool wanted = false;
     /// The last stream the server was asked for failed or was taken away.
     bool streamFailed = false;
+    /// When the tone written into the stream has played; nothing before a tone is written.
+    std::optional<TimePoint> toneEndsAt;
+    /// The underflows the server reported while a tone was due or playing.
+    std::atomic<quint64> underflowsUnderTones{0};
     ToneClip clip;
     QString clipPath;
     /// The next connection attempt after the server went away.
@@ -599,5 +626,10 @@ PulseToneOutput::PulseToneOutput(const QByteArray &server, const OutputCorrectio
 }
 
 PulseToneOutput::~PulseToneOutput() = default;
+
+quint64 PulseToneOutput::underflowsUnderTones() const
+{
+    return static_cast<const Engine &>(engine()).underflowsUnderTones.load();
+}
 
 } // namespace ubrin

@@ -29,6 +29,11 @@ public:
 
     QString name() const override { return QStringLiteral("pulse"); }
 
+    /// How many times the server ran out of the stream's data while a tone was due or playing
+    /// (a loop thread held off its core by a loaded machine), for tests and measurements: such a
+    /// tone may be cut or late by the machine's doing.
+    quint64 underflowsUnderTones() const;
+
 private:
     struct Engine;
 };

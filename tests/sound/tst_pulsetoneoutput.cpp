@@ -27,8 +27,8 @@ struct PulseSide
     {
         return pulseOnsetsTrue() ? std::optional<double>(4.0) : std::nullopt;
     }
-    // PulseAudio's stream reports no cycle the server ran without it: every beep is judged.
-    static quint64 cyclesMissed(const Output &) { return 0; }
+    // The server's underflows under a tone: the stream ran dry, by the machine's load.
+    static quint64 cyclesMissed(const Output &output) { return output.underflowsUnderTones(); }
 };
 
 } // namespace

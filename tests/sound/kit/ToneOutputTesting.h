@@ -218,17 +218,17 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 //                                  milliseconds; nothing when it cannot be checked in this
 //                                  session.
 //     static quint64 cyclesMissed(const Output &);
-//                                  the cycles the server's graph reported running without the
-//                                  output's stream under its tones so far (0 where it reports
-//                                  none).
+//                                  the times the server reported running without the output's
+//                                  data under its tones so far (PipeWire's missed cycles,
+//                                  PulseAudio's underflows).
 // Each expects a session and the tone file at tonePath.
 
 /// Plays count beeps with beep() (the onset reported, or nothing when the stream failed) into
-/// reported. A beep under which the graph itself ran cycles without the stream (a loaded
-/// machine, a user without real-time priority) is played again and said: its hole or its
-/// lateness is the graph's, not the output's. When as many beeps again met such cycles, the
-/// machine is too loaded to judge the output: the test is skipped, with that reason. False when
-/// the test failed or was skipped.
+/// reported. A beep under which the server itself ran without the stream's data (a missed cycle
+/// or an underflow: a loaded machine, a user without real-time priority) is played again and
+/// said: its hole or its lateness is the machine's, not the output's. When as many beeps again met
+/// such cycles, the machine is too loaded to judge the output: the test is skipped, with that
+/// reason. False when the test failed or was skipped.
 template <typename Side, typename Beep>
 bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
                      std::vector<TimePoint> &reported)
@@ -248,14 +248,14 @@ bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
             continue;
         }
         if (++replays > count) {
-            QTest::qSkip(qPrintable(QStringLiteral("the graph ran cycles without the stream under "
+            QTest::qSkip(qPrintable(QStringLiteral("the server ran without the stream's data under "
                                                    "%1 beeps: too loaded a machine to judge")
                                         .arg(replays)),
                          __FILE__, __LINE__);
             return false;
         }
-        qInfo("beep %d played again: the graph ran %llu cycle(s) without the stream under it (a "
-              "missed cycle, the machine's load)",
+        qInfo("beep %d played again: the server ran %llu time(s) without the stream's data under "
+              "it (a missed cycle or an underflow, the machine's load)",
               int(reported.size()), static_cast<unsigned long long>(missed));
     }
     return true;
