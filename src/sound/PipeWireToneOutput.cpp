@@ -23,13 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a beep waits for a stream that is still opening, and then for its first buffer.
-constexpr auto readyWait = 2s;
 // How long a question about the devices waits for a connection just made to list them.
 constexpr auto answerWait = 1s;
-// After the tone's last sample is due at the sink, the stream plays silence this much longer
-// before it closes, so that nothing of the tone is cut.
-constexpr auto playOutMargin = 100ms;
 // About 10 ms: short enough that the tone follows the call closely, long enough not to underrun.
 constexpr char nodeLatency[] = "480/48000";
 

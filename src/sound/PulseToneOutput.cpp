@@ -22,10 +22,6 @@ namespace {
 // report 0.8 ms early with an SD of 0.5-0.6 ms on a quiet machine: it stays 10 ms.
 constexpr pa_usec_t targetLatencyUsec = 10'000;
 
-// The silence played after a tone before the stream closes.
-constexpr pa_usec_t playOutMarginUsec = 100'000;
-// How long a beep waits for a stream that is still opening, or for the last tone to play out.
-constexpr auto readyWait = std::chrono::seconds(2);
 // How long the start of a test waits to learn whether a server answers; a local server answers
 // within milliseconds, and a missing one fails at once.
 constexpr auto answerWait = std::chrono::milliseconds(250);
@@ -459,7 +455,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         // Nothing more is due: the stream closes once the tone has played out, and a little
         // silence after it, so that nothing of the tone is cut.
-        writeSilence(pa_usec_to_bytes(playOutMarginUsec, pa_stream_get_sample_spec(stream)));
+        writeSilence(pa_usec_to_bytes(pa_usec_t(std::chrono::microseconds(playOutMargin).count()),
+                                      pa_stream_get_sample_spec(stream)));
         wanted = false;
         drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);

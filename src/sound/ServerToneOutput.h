@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,12 @@ public:
     {
     public:
         virtual ~Engine() = default;
+        /// How long a beep waits for a stream that is still opening, or for the last tone to
+        /// play out.
+        static constexpr std::chrono::seconds readyWait{2};
+        /// The silence played after a tone's last sample before the stream closes, so that
+        /// nothing of the tone is cut.
+        static constexpr std::chrono::milliseconds playOutMargin{100};
         /// Whether the loop thread started: without it every beep fails for want of a server.
         virtual bool started() const = 0;
         /// The tone to play from now on, read from the file at path; nothing for none.
