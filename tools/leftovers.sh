@@ -36,19 +36,9 @@ ancestors() {
     done
 }
 
-case $mode in
-snapshot)
-    { echo "since $(now_ticks)"; places; } >"$file"
-    ;;
-check)
-    since=$(sed -n 's/^since //p' "$file")
-    # Kept in variables: a temporary file of ours would be a leftover itself.
-    before=$(sed '1d' "$file")
-    files=$(places | while read -r line; do
-        printf '%s\n' "$before" | grep -qxF -- "$line" || printf '%s\n' "$line"
-    done)
-    skip=" $(ancestors | tr '\n' ' ') "
-    processes=$(for stat in /proc/[0-9]*/stat; do
+# The processes started since the snapshot and still running, but for ours.
+started_since() {
+    for stat in /proc/[0-9]*/stat; do
         # pid (comm) state ppid ...: the start time is the 20th field after the comm.
         line=$(cat "$stat" 2>/dev/null) || continue
         pid=${line%% *}
@@ -61,7 +51,30 @@ check)
         case $skip in *" $pid "* | *" $ppid "*) continue ;; esac
         printf 'process %s %s\n' "$pid" \
             "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-120)"
+    done
+}
+
+case $mode in
+snapshot)
+    { echo "since $(now_ticks)"; places; } >"$file"
+    ;;
+check)
+    since=$(sed -n 's/^since //p' "$file")
+    # Kept in variables: a temporary file of ours would be a leftover itself.
+    before=$(sed '1d' "$file")
+    files=$(places | while read -r line; do
+        printf '%s\n' "$before" | grep -qxF -- "$line" || printf '%s\n' "$line"
     done)
+    skip=" $(ancestors | tr '\n' ' ') "
+    # A test's helpers may still be on their way out when its runner returns (a session's owner
+    # watch notices its end within a second): what goes within a few seconds is not left behind.
+    tries=0
+    while :; do
+        processes=$(started_since)
+        [ -n "$processes" ] && [ $tries -lt 10 ] || break
+        tries=$((tries + 1))
+        sleep 1
+    done
     if [ -n "$files$processes" ]; then
         echo "leftovers.sh: left behind since the snapshot:"
         [ -z "$files" ] || printf '%s\n' "$files"
