@@ -105,7 +105,9 @@ package:
 	git -c safe.directory="$(CURDIR)" ls-files -z --cached --others --exclude-standard | \
 		tar --null -T - -cf - | tar -xf - -C $(PACKAGE_BUILD)/src
 	cd $(PACKAGE_BUILD)/src && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
-	lintian --fail-on error,warning --pedantic --info --display-experimental $(PACKAGE_BUILD)/ubrin-test_*.deb
+	@# lintian's caches go to the build folder, not to /tmp, where they would outlive the run.
+	mkdir -p $(PACKAGE_BUILD)/tmp
+	TMPDIR=$(CURDIR)/$(PACKAGE_BUILD)/tmp lintian --fail-on error,warning --pedantic --info --display-experimental $(PACKAGE_BUILD)/ubrin-test_*.deb
 	cp $(PACKAGE_BUILD)/ubrin-test_*.deb .
 	@ls -l ubrin-test_*.deb
 
