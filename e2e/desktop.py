@@ -77,7 +77,9 @@ class Desktop:
         return path
 
     def _base_env(self):
-        keep = ("PATH", "LANG", "TZ")
+        # The mark of a run whose leftovers are checked on a shared machine (tools/leftovers.sh)
+        # stays on every process of the desktop.
+        keep = ("PATH", "LANG", "TZ", "UBRIN_LEFTOVERS_MARK")
         env = {k: v for k, v in os.environ.items() if k in keep}
         env.update({
             "HOME": self.home,
