@@ -10,13 +10,16 @@
 # others use at the same time, export UBRIN_LEFTOVERS_MARK (any value of the run's own, say
 # the snapshot's path) before the snapshot and run the suite under it, the end-to-end harness
 # keeping it in its desktops: then only the processes carrying the mark count, and a file
-# counts unless a process that does not (someone else's work, still running) holds it.
+# counts unless it belongs to another user (UBRIN_LEFTOVERS_USERS: the run's user ids, the
+# caller's by default) or a process that does not carry the mark (someone else's work, still
+# running) holds it. A file of the run's own user that nothing holds is counted whoever made it.
 set -eu
 mode=$1
 file=$2
 mark=${UBRIN_LEFTOVERS_MARK:-}
 # The folders looked at are under this (a test's own tree), not /.
 root=${UBRIN_LEFTOVERS_ROOT:-}
+users=${UBRIN_LEFTOVERS_USERS:-$(id -u)}
 
 # Where tests must leave nothing: the X servers' locks and sockets, the temporary folders (an
 # entry each), and the shared memory.
@@ -86,9 +89,11 @@ holders() { # PATH
         sort -u
 }
 
-# Whether path is someone else's: held by a live process that is not among those counted.
+# Whether path is someone else's: another user's, or held by a live process that is not among
+# those counted.
 held_by_others() { # PATH
     [ -n "$mark" ] || return 1
+    case " $users " in *" $(stat -c %u "$1" 2>/dev/null) "*) ;; *) return 0 ;; esac
     for pid in $(holders "$1"); do
         case $skip in *" $pid "*) continue ;; esac
         printf '%s\n' "$processes" | grep -q "^$pid " || return 0

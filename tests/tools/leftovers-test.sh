@@ -68,6 +68,11 @@ theirs=$pid
 wait_for "$root/tmp/.X11-unix/X9"
 printf '%10d\n' "$theirs" >"$root/tmp/.X9-lock"
 mkdir "$root/tmp/their-run"
+# Another user's file (root alone can make one).
+if [ "$(id -u)" -eq 0 ]; then
+    : >"$root/tmp/their-file"
+    chown 65534 "$root/tmp/their-file"
+fi
 orphan FOREIGN sh -c "cd '$root/tmp/their-run' && exec sleep 300"
 # Ours, still running.
 orphan MARKED sleep 300
@@ -81,6 +86,7 @@ for expected in "file $root/tmp/.X11-unix/X7" "file $root/tmp/.X8-lock" \
     grep -qxF -- "$expected" "$work/said" || fail "not found: $expected"
 done
 for unexpected in "$root/tmp/.X11-unix/X9" "$root/tmp/.X9-lock" "$root/tmp/their-run" \
+    "$root/tmp/their-file" \
     "process $theirs "; do
     if grep -qF -- "$unexpected" "$work/said"; then fail "someone else's counted: $unexpected"; fi
 done
