@@ -57,6 +57,10 @@ class Desktop:
         self.runtime = self._private_dir("runtime")
         self.env = self._base_env()
         self.display = None
+        # The display server (Xvfb, or the compositor that runs Xwayland), once started.
+        self.xvfb = None
+        # The socket our Xvfb made, as (display number, inode): it takes no lock.
+        self.x_socket = None
         self.pulse = {}
 
     # --- set-up -----------------------------------------------------------------------------
@@ -73,7 +77,9 @@ class Desktop:
         return path
 
     def _base_env(self):
-        keep = ("PATH", "LANG", "TZ")
+        # The mark of a run whose leftovers are checked on a shared machine (tools/leftovers.sh)
+        # stays on every process of the desktop.
+        keep = ("PATH", "LANG", "TZ", "UBRIN_LEFTOVERS_MARK")
         env = {k: v for k, v in os.environ.items() if k in keep}
         env.update({
             "HOME": self.home,
@@ -117,6 +123,7 @@ class Desktop:
             self.xvfb = self.spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
                  "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=(write_end,))
+            self._tell_reaper("server", self.xvfb.pid)
         finally:
             os.close(write_end)
         try:
@@ -131,8 +138,15 @@ class Desktop:
                 number += chunk
         finally:
             os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        number = number.decode().strip()
+        self.display = ":" + number
         self.env["DISPLAY"] = self.display
+        # Started with -displayfd, Xvfb takes no lock: its socket is noted here, so that it is
+        # removed if Xvfb dies without removing it (a scenario taking the display away).
+        inode = reaper.x_socket_inode(number)
+        if inode is not None:
+            self.x_socket = (number, inode)
+            self._tell_reaper("xsocket", f"{number} {inode}")
 
     def _start_window_manager(self):
         if not shutil.which("openbox"):
@@ -176,6 +190,14 @@ class Desktop:
         for process in self.children:
             members.update(reaper.live_members(process.pid))
         displays = reaper.x_displays_of(members)
+        # The display server first and alone: a compositor then stops its Xwayland and removes
+        # its locks and sockets, which it cannot do once its X server has died under it.
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
         for process in reversed(self.children):
             if process.poll() is None:
                 try:
@@ -192,6 +214,8 @@ class Desktop:
                     pass
                 process.wait()
         reaper.remove_x_leftovers(displays)
+        if self.x_socket is not None:
+            reaper.remove_own_x_socket(*self.x_socket)
         self.reaper.stdin.close()
         self.reaper.wait(timeout=30)
 
@@ -221,6 +245,7 @@ class WaylandDesktop(Desktop):
             os.remove(log)
         self.xvfb = self.spawn(["weston", "--backend=headless-backend.so", "--xwayland",
                                 f"--socket={self.SOCKET}", f"--log={log}"], "weston-out")
+        self._tell_reaper("server", self.xvfb.pid)
         deadline = time.monotonic() + 15
         number = None
         while number is None:

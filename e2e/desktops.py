@@ -124,6 +124,9 @@ class _WaylandCompositor(_SessionBus, WaylandDesktop):
                     f"{command[0]} carries a file capability this system refuses to grant: "
                     f"{error}") from error
             raise
+        # Stopped alone at the end, before its group, so that it stops its Xwayland itself.
+        self.xvfb = process
+        self._tell_reaper("server", process.pid)
         deadline = time.monotonic() + 20
         number = None
         while number is None:
@@ -134,7 +137,6 @@ class _WaylandCompositor(_SessionBus, WaylandDesktop):
                 raise DesktopUnavailable(f"{self.NAME} started no XWayland display within 20 s")
             number = self.display_number(log)
             time.sleep(0.05)
-        self.xvfb = process
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
         self.env["WAYLAND_DISPLAY"] = self.SOCKET

@@ -6,6 +6,11 @@ item a line, and does the cleaning once that input closes: when the run finishes
 it dies without a chance to clean (killed by a time-out, a signal, a crash).
 
     group PGID          a process group to end (TERM, then KILL)
+    server PID          the display server (an X server, or a compositor that runs Xwayland),
+                        ended alone before the groups, so that it stops its own X server and
+                        removes what it made in /tmp
+    xsocket N INODE     the socket an X server of ours made for display N (one started with
+                        -displayfd takes no lock), removed if that server died without removing it
     pulse SCRIPT DIR    a sound server session to stop with "SCRIPT stop DIR"
     tree PATH           a directory to remove
 
@@ -18,6 +23,7 @@ import os
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -84,6 +90,65 @@ def remove_x_leftovers(displays):
                 pass
 
 
+def x_socket_path(number):
+    return f"/tmp/.X11-unix/X{number}"
+
+
+def x_socket_inode(number):
+    """The inode of display number's socket file, which tells the file an X server of ours made
+    from one another server makes for the same number later; None if there is none."""
+    try:
+        return os.lstat(x_socket_path(number)).st_ino
+    except OSError:
+        return None
+
+
+def listened_on(path):
+    """Whether a live process of this network namespace has a socket bound at path."""
+    try:
+        with open("/proc/net/unix", encoding="utf-8", errors="replace") as table:
+            return any(line.split()[-1] == path for line in table if len(line.split()) >= 8)
+    except OSError:
+        return True  # cannot tell: leave the socket alone
+
+
+def remove_own_x_socket(number, inode):
+    """The socket of display number, if it is still the file our X server made and that server
+    is gone: an X server started with -displayfd takes no lock, and one ended by SIGKILL (a
+    scenario taking the display away, a server that did not stop in time) leaves its socket,
+    which nothing else would ever remove. A socket another server made since (another inode), a
+    number someone holds the lock of, or a socket someone listens on is not ours to remove."""
+    path = x_socket_path(number)
+    try:
+        info = os.lstat(path)
+    except OSError:
+        return
+    if info.st_ino != inode or not stat.S_ISSOCK(info.st_mode):
+        return
+    if os.path.lexists(f"/tmp/.X{number}-lock") or listened_on(path):
+        return
+    try:
+        os.unlink(path)
+    except OSError:
+        pass
+
+
+def stop_server(pid, timeout=5.0):
+    """Ends the display server alone and waits for it: a compositor stops its Xwayland and
+    removes its locks and sockets then, which it cannot do when its X server dies under it
+    (the whole group ended at once). Whether it ended."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except OSError:
+        return True
+    deadline = time.monotonic() + timeout
+    while alive(pid):
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def end_groups(groups, grace=1.5):
     for pgid in groups:
         try:
@@ -105,11 +170,16 @@ def main():
     # The run's terminal signals are not ours: only the end of the input ends us.
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(sig, signal.SIG_IGN)
-    groups, pulses, trees = [], [], []
+    groups, servers, sockets, pulses, trees = [], [], [], [], []
     for line in sys.stdin:
         kind, _, rest = line.rstrip("\n").partition(" ")
         if kind == "group" and rest.isdigit():
             groups.append(int(rest))
+        elif kind == "server" and rest.isdigit():
+            servers.append(int(rest))
+        elif kind == "xsocket" and re.fullmatch(r"\d+ \d+", rest):
+            number, inode = rest.split()
+            sockets.append((number, int(inode)))
         elif kind == "pulse":
             script, _, directory = rest.partition(" ")
             pulses.append((script, directory))
@@ -123,8 +193,14 @@ def main():
             except (OSError, subprocess.TimeoutExpired):
                 pass
     displays = x_displays_of({pid for g in groups for pid in live_members(g)} | set(groups))
+    for pid in servers:
+        # Only while it is still the server's group: a pid of a server long gone may be reused.
+        if pid in groups and pid in live_members(pid):
+            stop_server(pid)
     end_groups(groups)
     remove_x_leftovers(displays)
+    for number, inode in sockets:
+        remove_own_x_socket(number, inode)
     for tree in trees:
         shutil.rmtree(tree, ignore_errors=True)
 

@@ -14,8 +14,34 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/with-display.XXXXXX")
 xvfb=
+n=
+socket_inode=
+# Whether our Xvfb still runs (a zombie, which wait has not reaped, does not).
+running() {
+    [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$xvfb/stat" 2>/dev/null)" != Z ] &&
+        [ -e "/proc/$xvfb" ]
+}
+# Xvfb removes its socket as it ends, and the command's caller may look for leftovers as soon
+# as we return: it is waited for, and killed if it hangs. Started with -displayfd it takes no
+# lock, so a socket it could not remove is ours to remove: still the file it made (same inode),
+# no lock taken for that number since, and no one listening on it.
 cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        i=0
+        while running && [ $i -lt 100 ]; do
+            sleep 0.05
+            i=$((i + 1))
+        done
+        kill -9 "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    socket=/tmp/.X11-unix/X$n
+    if [ -n "$socket_inode" ] && [ -S "$socket" ] &&
+        [ "$(stat -c %i "$socket" 2>/dev/null)" = "$socket_inode" ] &&
+        [ ! -e "/tmp/.X$n-lock" ] && ! grep -q " $socket\$" /proc/net/unix 2>/dev/null; then
+        rm -f "$socket"
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,4 +65,5 @@ while [ ! -s "$work/display" ]; do
     i=$((i + 1))
 done
 n=$(head -n 1 "$work/display")
+socket_inode=$(stat -c %i "/tmp/.X11-unix/X$n" 2>/dev/null || true)
 DISPLAY=":$n" "$@"

@@ -1,0 +1,37 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# tools/with-display.sh leaves no X socket behind, even when its Xvfb dies under the command
+# without removing it (killed by SIGKILL, as a crashed server): started with -displayfd, Xvfb
+# takes no lock, so nothing else would ever remove that socket.
+#   with-display-test.sh TOOLS_DIR
+set -eu
+tools=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/with-display-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+for how in TERM KILL; do
+    # The command notes its display's socket (number and inode) and, for KILL, kills the server:
+    # the Xvfb beside it, the other child of with-display.sh.
+    env -u DISPLAY "$tools/with-display.sh" sh -c '
+        n=${DISPLAY#:}
+        echo "$n $(stat -c %i /tmp/.X11-unix/X$n)" >"$1/socket"
+        if [ "$2" = KILL ]; then
+            for stat in /proc/[0-9]*/stat; do
+                set -- "$@" $(cut -d" " -f1,2,4 "$stat" 2>/dev/null)
+            done
+            shift 2
+            while [ $# -ge 3 ]; do
+                [ "$2" = "(Xvfb)" ] && [ "$3" = "$PPID" ] && kill -9 "$1"
+                shift 3
+            done
+        fi' sh "$work" "$how"
+    read -r n inode <"$work/socket"
+    # Another server may take the number since, with a socket of its own (another inode).
+    if [ "$(stat -c %i "/tmp/.X11-unix/X$n" 2>/dev/null)" = "$inode" ]; then
+        echo "FAIL: Xvfb ended by $how: its socket /tmp/.X11-unix/X$n is left"
+        failed=1
+    else
+        echo "Xvfb ended by $how: no socket left"
+    fi
+done
+exit $failed
