@@ -206,9 +206,9 @@ def startup_page(s, m, command, when, took):
         f"Machine: {m['cores']} cores, {m['cpu']}, kernel {m['kernel']}, {m['os']}; Qt {m['qt']}.",
         "",
         f"Command: `{command}` ({took / 60:.1f} min; one private desktop: Xvfb, openbox, "
-        "PulseAudio with a null sink). Each run starts in a new directory; the program's runs "
-        "alternate with the bare window's. Times in ms, spread as the standard deviation; p99 "
-        "is the nearest rank.",
+        "PulseAudio with a null sink). Each run starts in a new directory, its runtime folder "
+        "in /dev/shm; the program's runs alternate with the bare window's. Times in ms, spread "
+        "as the standard deviation; p99 is the nearest rank.",
         "",
         _row(["figure", "n", "ours", "baseline in the same run", "n", "baseline", "target"]),
         _row(["---"] * 7),

@@ -117,7 +117,9 @@ Form1::Form1(const Parts &parts)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
-    setWindowIcon(programIcon());
+    if (!m_parts.restAtFirstTurn) {
+        setWindowIcon(programIcon());
+    }
     buildControls();
     buildMenus();
     // Disabled while a secondary window is open, the window keeps its look.
@@ -306,8 +308,13 @@ void Form1::Form_Load()
     m_parts.tone.toneFileBuilt(QString::fromUtf16(toneFileName));
     m_options.setStartValues();
     // The records' load is the restart's last step; the rest leaves the window as it was built.
-    if (m_parts.recordsAtFirstTurn) {
-        QTimer::singleShot(0, this, [this] { m_controller->restart(); });
+    if (m_parts.restAtFirstTurn) {
+        QTimer::singleShot(0, this, [this] {
+            // Decoding the pictures loads the image plugins' list: a frame shown without the
+            // icon for a moment is redrawn with it.
+            setWindowIcon(programIcon());
+            m_controller->restart();
+        });
     } else {
         m_controller->restart();
     }

@@ -179,7 +179,7 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
 
     ProgramParts parts(std::move(choices));
     Form1::Parts windowParts = parts.forWindow();
-    windowParts.recordsAtFirstTurn = true;
+    windowParts.restAtFirstTurn = true;
     Form1 window(windowParts);
     // Built by the window's start-up (which ends the program when it cannot): every end from
     // now on deletes it, the session's end included.
