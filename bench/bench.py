@@ -76,19 +76,6 @@ def busy_machine_figures(raw, servers):
             for s in servers if raw.get(lane_name("busy-machine", s))}
 
 
-def write_page(results, when, suffix, table, data, took):
-    """Prints a run's page and writes it to RESULTS/<date><suffix>.md, its raw measurements
-    beside it in .json."""
-    print(table)
-    os.makedirs(results, exist_ok=True)
-    stem = os.path.join(results, when.strftime("%Y-%m-%d") + suffix)
-    with open(stem + ".md", "w") as md:
-        md.write(table)
-    with open(stem + ".json", "w") as out:
-        json.dump(data, out, indent=None, separators=(",", ":"))
-    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
-
-
 def busy_only(args, servers, tools, out):
     """The sound lanes a change of the output's lead touches: the audio layer alone on a quiet
     machine (its onset figures must hold), then the busy machine."""
@@ -107,9 +94,15 @@ def busy_only(args, servers, tools, out):
     table = "\n".join([f"# Sound lanes, {when:%Y-%m-%d %H:%M}", "",
                        f"Command: `{command}` ({took / 60:.1f} min)."]
                       + report.servers_and_busy(figures)) + "\n"
-    write_page(args.results, when, "-busy", table,
-               {"machine": report.machine(), "command": command, "figures": figures, "raw": raw},
-               took)
+    print(table)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-busy")
+    with open(stem + ".md", "w") as md:
+        md.write(table)
+    with open(stem + ".json", "w") as data:
+        json.dump({"machine": report.machine(), "command": command, "figures": figures,
+                   "raw": raw}, data, indent=None, separators=(",", ":"))
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 1 if any(result is None for result in raw.values()) else 0
 
 
@@ -125,8 +118,15 @@ def startup_only(args, tools, out):
     command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
     machine = report.machine()
     table = report.startup_page(figures, machine, command, when, took)
-    write_page(args.results, when, "-startup", table,
-               {"machine": machine, "command": command, "figures": figures, "raw": raw}, took)
+    print(table)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-startup")
+    with open(stem + ".md", "w") as md:
+        md.write(table)
+    with open(stem + ".json", "w") as data:
+        json.dump({"machine": machine, "command": command, "figures": figures, "raw": raw},
+                  data, indent=None, separators=(",", ":"))
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 0 if measured else 1
 
 
@@ -234,8 +234,15 @@ def main():
     table += "\n".join(history.render(raw["history"])) + "\n"
     if device_rows is not None:
         table += "\n" + "\n".join(devices.render(device_rows, args.device_trials)) + "\n"
-    write_page(args.results, when, "", table,
-               {"machine": machine, "command": command, "figures": figures, "raw": raw}, took)
+    print(table)
+    os.makedirs(args.results, exist_ok=True)
+    stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))
+    with open(stem + ".md", "w") as md:
+        md.write(table)
+    with open(stem + ".json", "w") as data:
+        json.dump({"machine": machine, "command": command, "figures": figures, "raw": raw},
+                  data, indent=None, separators=(",", ":"))
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     missing = [name for name, result in raw.items() if result is None]
     missing += [name for name, result in (raw.get("devices") or {}).items() if result is None]
     return 1 if missing else 0
