@@ -13,7 +13,6 @@ side; the baselines run on PulseAudio. A lane named NAME@pipewire is lane NAME o
 import argparse
 import concurrent.futures
 import datetime
-import json
 import os
 import shlex
 import sys
@@ -95,13 +94,9 @@ def busy_only(args, servers, tools, out):
                        f"Command: `{command}` ({took / 60:.1f} min)."]
                       + report.servers_and_busy(figures)) + "\n"
     print(table)
-    os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-busy")
-    with open(stem + ".md", "w") as md:
-        md.write(table)
-    with open(stem + ".json", "w") as data:
-        json.dump({"machine": report.machine(), "command": command, "figures": figures,
-                   "raw": raw}, data, indent=None, separators=(",", ":"))
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d") + "-busy", table,
+                                {"machine": report.machine(), "command": command,
+                                 "figures": figures, "raw": raw})
     print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 1 if any(result is None for result in raw.values()) else 0
 
@@ -235,13 +230,9 @@ def main():
     if device_rows is not None:
         table += "\n" + "\n".join(devices.render(device_rows, args.device_trials)) + "\n"
     print(table)
-    os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d"))
-    with open(stem + ".md", "w") as md:
-        md.write(table)
-    with open(stem + ".json", "w") as data:
-        json.dump({"machine": machine, "command": command, "figures": figures, "raw": raw},
-                  data, indent=None, separators=(",", ":"))
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d"), table,
+                                {"machine": machine, "command": command, "figures": figures,
+                                 "raw": raw})
     print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     missing = [name for name, result in raw.items() if result is None]
     missing += [name for name, result in (raw.get("devices") or {}).items() if result is None]

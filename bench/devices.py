@@ -18,7 +18,6 @@ one to the other.
 
 import argparse
 import datetime
-import json
 import os
 import shlex
 import subprocess
@@ -251,12 +250,8 @@ def main():
                       f"{open('/proc/loadavg').read().split()[0]} at the end.", "",
                       *render(rows, args.trials)[2:]]) + "\n"
     print(page)
-    os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-devices")
-    with open(stem + ".md", "w") as md:
-        md.write(page)
-    with open(stem + ".json", "w") as data:
-        json.dump({"figures": rows, "raw": raw}, data, indent=None, separators=(",", ":"))
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d") + "-devices", page,
+                                {"figures": rows, "raw": raw})
     print(f"bench.devices: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 0 if all(raw.values()) else 1
 

@@ -17,7 +17,6 @@ after the reactions, reports the cycle each of its beeps met, which the table sh
 import argparse
 import concurrent.futures
 import datetime
-import json
 import os
 import shlex
 import subprocess
@@ -199,12 +198,8 @@ def main():
     command = " ".join(shlex.quote(a) for a in sys.argv)
     page = render(figures, report.machine(), command, when, took, (load_before, load_after))
     print(page)
-    os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-" + args.suffix)
-    with open(stem + ".md", "w") as md:
-        md.write(page)
-    with open(stem + ".json", "w") as data:
-        json.dump({"figures": figures, "raw": raw}, data, indent=None, separators=(",", ":"))
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d") + "-" + args.suffix,
+                                page, {"figures": figures, "raw": raw})
     print(f"bench.graphs: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 0 if len(figures) == len(jobs) and all(f["within_bars"] for f in figures) else 1
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The results as a Markdown page: the machine, the command, the table, the details."""
 
+import json
 import os
 import platform
 import subprocess
@@ -317,3 +318,14 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
         "",
     ]
     return "\n".join(lines)
+
+
+def write_results(folder, stem_name, page, data):
+    """Writes a run's page and its raw figures as folder/stem_name.md and .json; returns the stem."""
+    os.makedirs(folder, exist_ok=True)
+    stem = os.path.join(folder, stem_name)
+    with open(stem + ".md", "w") as md:
+        md.write(page)
+    with open(stem + ".json", "w") as raw:
+        json.dump(data, raw, indent=None, separators=(",", ":"))
+    return stem
