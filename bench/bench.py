@@ -114,13 +114,9 @@ def startup_only(args, tools, out):
     machine = report.machine()
     table = report.startup_page(figures, machine, command, when, took)
     print(table)
-    os.makedirs(args.results, exist_ok=True)
-    stem = os.path.join(args.results, when.strftime("%Y-%m-%d") + "-startup")
-    with open(stem + ".md", "w") as md:
-        md.write(table)
-    with open(stem + ".json", "w") as data:
-        json.dump({"machine": machine, "command": command, "figures": figures, "raw": raw},
-                  data, indent=None, separators=(",", ":"))
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d") + "-startup", table,
+                                {"machine": machine, "command": command, "figures": figures,
+                                 "raw": raw})
     print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
     return 0 if measured else 1
 
