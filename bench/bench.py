@@ -101,6 +101,26 @@ def busy_only(args, servers, tools, out):
     return 1 if any(result is None for result in raw.values()) else 0
 
 
+def startup_only(args, tools, out):
+    """The start-up lane alone: what a change of the program's start-up touches."""
+    began = time.monotonic()
+    print(f"bench: start-up, {args.startup_runs} runs", flush=True)
+    raw = run_parallel([("startup", lanes.startup_lane, args.startup_runs)], tools, out, 1)
+    took = time.monotonic() - began
+    measured = raw.get("startup")
+    figures = analysis.startup(measured["runs"], measured.get("bare")) if measured else None
+    when = datetime.datetime.now()
+    command = args.command or " ".join(shlex.quote(a) for a in sys.argv)
+    machine = report.machine()
+    table = report.startup_page(figures, machine, command, when, took)
+    print(table)
+    stem = report.write_results(args.results, when.strftime("%Y-%m-%d") + "-startup", table,
+                                {"machine": machine, "command": command, "figures": figures,
+                                 "raw": raw})
+    print(f"bench: wrote {stem}.md and {stem}.json in {took:.0f} s", flush=True)
+    return 0 if measured else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True)
@@ -118,6 +138,9 @@ def main():
     parser.add_argument("--busy-only", action="store_true",
                         help="only the audio layer alone on a quiet machine, then the busy "
                              "machine; writes results/<date>-busy.md")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the start-up lane beside its bare window; writes "
+                             "results/<date>-startup.md")
     parser.add_argument("--device-trials", type=int, default=20,
                         help="reactions per run on the delaying output devices (default 20, "
                              "0: none)")
@@ -150,6 +173,8 @@ def main():
 
     if args.busy_only:
         return busy_only(args, servers, tools, out)
+    if args.startup_only:
+        return startup_only(args, tools, out)
     began = time.monotonic()
     print(f"bench: CPU during a {args.cpu_seconds} s wait on {', '.join(servers)}, beside a "
           "busy loop", flush=True)

@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from .harness import (RECORDS_FILE, Desktop, Display, LogFollower, Program, Responder,
@@ -308,22 +309,39 @@ def busy_lane(lane, seconds):
     return _measure_cpu({"busy": [busy.pid], "server": _sound_server_pids(lane)}, seconds)
 
 
+def _memory_runtime_dir(lane):
+    """A runtime folder in memory, as a desktop session's /run/user/UID is (a tmpfs): the
+    program's single-instance lock is synced to disk as it is taken, which costs nothing there
+    but milliseconds on the lane's own folder, on disk, under another's writes. None where the
+    machine has no /dev/shm."""
+    if not os.path.isdir("/dev/shm"):
+        lane.note("no /dev/shm: the runtime folder is on disk")
+        return None
+    return tempfile.mkdtemp(prefix="ubrin-bench-runtime-", dir="/dev/shm")
+
+
 def startup_lane(lane, runs):
     """exec to the window mapped, and resident memory 1 s later, each run in a new directory;
     the program and a bare Qt window (the baseline) in turn, so that both meet the same load."""
     results = {"runs": [], "bare": []}
-    for run in range(runs):
-        for kind, program in (("runs", lane.tools.program), ("bare", lane.tools.bare_window)):
-            workdir = lane.workdir(f"{kind}{run}")
-            probe = lane.desktop.spawn([lane.tools.startup, "1000", program],
-                                       f"startup-{kind}{run}", cwd=workdir,
-                                       stdout=subprocess.PIPE)
-            out, _ = probe.communicate(timeout=30)
-            for line in out.decode().splitlines():
-                parsed = line.split()
-                if parsed and parsed[0] == "startup":
-                    results[kind].append(
-                        {k: int(v) for k, v in (w.split("=") for w in parsed[1:])})
+    runtime = _memory_runtime_dir(lane)
+    env = dict(lane.desktop.env, **({"XDG_RUNTIME_DIR": runtime} if runtime else {}))
+    try:
+        for run in range(runs):
+            for kind, program in (("runs", lane.tools.program), ("bare", lane.tools.bare_window)):
+                workdir = lane.workdir(f"{kind}{run}")
+                probe = lane.desktop.spawn([lane.tools.startup, "1000", program],
+                                           f"startup-{kind}{run}", cwd=workdir, env=env,
+                                           stdout=subprocess.PIPE)
+                out, _ = probe.communicate(timeout=30)
+                for line in out.decode().splitlines():
+                    parsed = line.split()
+                    if parsed and parsed[0] == "startup":
+                        results[kind].append(
+                            {k: int(v) for k, v in (w.split("=") for w in parsed[1:])})
+    finally:
+        if runtime:
+            shutil.rmtree(runtime, ignore_errors=True)
     return results
 
 

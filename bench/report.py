@@ -184,6 +184,39 @@ def _row(cells):
     return "| " + " | ".join(cells) + " |"
 
 
+def _startup_rows(s):
+    """The start-up and memory rows: the program beside the bare window of the same run."""
+    s = s or {}
+    bare = s.get("bare") or {}
+    ratio = s.get("ratio_to_bare")
+    return [_row(["**start-up** (exec → window mapped)", *_set(s.get("mapped_ms")),
+                  "a bare one-button Qt window, runs alternated",
+                  *_set(bare.get("mapped_ms")),
+                  "< 150 ms; median ≤ 1.3 × the bare window's"
+                  + (f" (here {ratio:.2f} ×)" if ratio else "")]),
+            _row(["**resident memory** 1 s after start (VmRSS)",
+                  *_set(s.get("rss_mb"), unit="MB"), "the bare window",
+                  *_set(bare.get("rss_mb"), unit="MB"), "< 60 MB"])]
+
+
+def startup_page(s, m, command, when, took):
+    """The start-up lane alone, as `bench.py --startup-only` writes it."""
+    return "\n".join([
+        f"# Start-up, {when:%Y-%m-%d %H:%M}",
+        "",
+        f"Machine: {m['cores']} cores, {m['cpu']}, kernel {m['kernel']}, {m['os']}; Qt {m['qt']}.",
+        "",
+        f"Command: `{command}` ({took / 60:.1f} min; one private desktop: Xvfb, openbox, "
+        "PulseAudio with a null sink). Each run starts in a new directory, its runtime folder "
+        "in /dev/shm; the program's runs alternate with the bare window's. Times in ms, spread "
+        "as the standard deviation; p99 is the nearest rank.",
+        "",
+        _row(["figure", "n", "ours", "baseline in the same run", "n", "baseline", "target"]),
+        _row(["---"] * 7),
+        *_startup_rows(s),
+    ]) + "\n"
+
+
 def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
     r = f["reaction"]
     lines = [
@@ -225,17 +258,7 @@ def render(f, m, command, when, took, workers, cpu_seconds, e2e_dir):
                        *_set(lat.get("qtimer-precise")), ""]))
     lines.append(_row(["**input path** (XTest key sent → program's press timestamp)",
                        *_set(f["input"]), "—", "", "", "median ≤ 0.5 ms"]))
-    s = f["startup"] or {}
-    bare = s.get("bare") or {}
-    ratio = s.get("ratio_to_bare")
-    lines.append(_row(["**start-up** (exec → window mapped)", *_set(s.get("mapped_ms")),
-                       "a bare one-button Qt window, runs alternated",
-                       *_set(bare.get("mapped_ms")),
-                       "< 150 ms; median ≤ 1.3 × the bare window's"
-                       + (f" (here {ratio:.2f} ×)" if ratio else "")]))
-    lines.append(_row(["**resident memory** 1 s after start (VmRSS)",
-                       *_set(s.get("rss_mb"), unit="MB"), "the bare window",
-                       *_set(bare.get("rss_mb"), unit="MB"), "< 60 MB"]))
+    lines += _startup_rows(f["startup"])
 
     lines += _servers_table(f.get("servers") or {})
     lines += _busy_machine(f.get("busy_machine"))

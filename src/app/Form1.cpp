@@ -117,7 +117,9 @@ Form1::Form1(const Parts &parts)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(windowFont());
-    setWindowIcon(programIcon());
+    if (!m_parts.restAtFirstTurn) {
+        setWindowIcon(programIcon());
+    }
     buildControls();
     buildMenus();
     // Disabled while a secondary window is open, the window keeps its look.
@@ -305,7 +307,17 @@ void Form1::Form_Load()
     }
     m_parts.tone.toneFileBuilt(QString::fromUtf16(toneFileName));
     m_options.setStartValues();
-    m_controller->restart();
+    // The records' load is the restart's last step; the rest leaves the window as it was built.
+    if (m_parts.restAtFirstTurn) {
+        QTimer::singleShot(0, this, [this] {
+            // Decoding the pictures loads the image plugins' list: a frame shown without the
+            // icon for a moment is redrawn with it.
+            setWindowIcon(programIcon());
+            m_controller->restart();
+        });
+    } else {
+        m_controller->restart();
+    }
 }
 
 void Form1::Form_Unload()
@@ -511,13 +523,17 @@ void Form1::aff_aide()
 
 void Form1::showRecordRow(int rank, const ShownTexts &texts)
 {
-    m_affRecor.get().setRow(rank, texts.time, texts.name, texts.date, texts.mode);
+    // Not built for this: the window is given the rows each time it opens (Record_Click), so a
+    // start builds no window it does not show.
+    if (FormAffRecor *window = m_affRecor.loaded()) {
+        window->setRow(rank, texts.time, texts.name, texts.date, texts.mode);
+    }
 }
 
 void Form1::Record_Click()
 {
-    m_records.record_Valeur();
     FormAffRecor &window = m_affRecor.get();
+    m_records.record_Valeur();
     window.showRecords();
     LazyWindow<FormAffRecor>::activate(window);
 }

@@ -68,6 +68,11 @@ public:
         /// Each output device's correction, for the "Sortie son" window; null leaves the window
         /// and its items out of the Option menu.
         OutputCorrections *corrections = nullptr;
+        /// Whether what the window's first paint does not need waits for the event loop's first
+        /// turn, as the program's own start does: the icon its frame shows, and the records'
+        /// load (on a first start: the default entries written), which must come before any
+        /// input reaches the window, as that turn does.
+        bool restAtFirstTurn = false;
     };
 
     explicit Form1(const Parts &parts);

@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 #include "CommandLine.h"
+#include "DeferredToneOutput.h"
 #include "DesignFonts.h"
 #include "DisplayChoice.h"
 #include "HistoryReader.h"
@@ -84,7 +85,12 @@ ProgramParts::ProgramParts(ProgramChoices choices)
         m_random = m_ownRandom.get();
     }
     m_corrections = std::make_unique<OutputCorrections>(choices.correctionsPath);
-    m_tone = choices.tone ? choices.tone(m_clock) : makeSystemToneOutput(m_corrections.get());
+    // Built once the window is shown (see connectSound), or at its first use if sooner: the
+    // window's first paint does not wait for the sound server.
+    m_tone = std::make_unique<DeferredToneOutput>(
+        [this, chosen = std::move(choices.tone)]() -> std::unique_ptr<ToneOutput> {
+            return chosen ? chosen(m_clock) : makeSystemToneOutput(m_corrections.get());
+        });
     m_history = std::make_unique<history::HistoryRecorder>(history::HistoryRecorder::Setup{
         .log = history::AttemptLog(m_historyPath),
         .soundName = [tone = m_tone.get()] { return toneName(*tone); },
@@ -99,6 +105,11 @@ ProgramParts::ProgramParts(ProgramChoices choices)
 }
 
 ProgramParts::~ProgramParts() = default;
+
+void ProgramParts::connectSound()
+{
+    m_tone->output();
+}
 
 Form1::Parts ProgramParts::forWindow()
 {
@@ -167,7 +178,9 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     }
 
     ProgramParts parts(std::move(choices));
-    Form1 window(parts.forWindow());
+    Form1::Parts windowParts = parts.forWindow();
+    windowParts.restAtFirstTurn = true;
+    Form1 window(windowParts);
     // Built by the window's start-up (which ends the program when it cannot): every end from
     // now on deletes it, the session's end included.
     atProgramEnd([] { deleteToneFile(); });
@@ -175,6 +188,9 @@ void runProgram(int argc, char *argv[], ProgramChoices choices)
     // Centred with its frame, once the window manager has drawn one.
     centreOnOwner(window, nullptr);
     window.show();
+    // In the event loop's first turn: the window is on its way to the screen meanwhile, and a
+    // first press finds the sound server asked already.
+    QTimer::singleShot(0, &window, [&parts] { parts.connectSound(); });
     const int status = app.exec();
     endProgramNow(status);
 }

@@ -11,6 +11,7 @@
 
 namespace ubrin {
 
+class DeferredToneOutput;
 class OutputCorrections;
 class RandomSource;
 class ReactionObserver;
@@ -51,13 +52,18 @@ public:
     /// kept here until the parts end.
     Form1::Parts forWindow();
 
+    /// Builds the tone output now, which asks the sound server (the desktop's, or the chosen
+    /// one); until then it is built at its first use.
+    void connectSound();
+
 private:
     SystemClock m_clock;
     std::unique_ptr<RandomSource> m_ownRandom;
     RandomSource *m_random = nullptr;
     /// Outlives the tone output, which reads it at every beep.
     std::unique_ptr<OutputCorrections> m_corrections;
-    std::unique_ptr<ToneOutput> m_tone;
+    /// Built once the main window is shown, or at its first use (see connectSound).
+    std::unique_ptr<DeferredToneOutput> m_tone;
     /// Built with the main window (see forWindow), kept after it.
     std::unique_ptr<RecordEntry> m_records;
     QString m_historyPath;
@@ -70,8 +76,9 @@ private:
 /// without a display), no display (one line, status 1), a Wayland session through XWayland
 /// unless the user chose a platform, the application's names and font, one copy at a time (the
 /// lock taken before the parts are built, so that a second copy never asks the sound server),
-/// the main window centred on the screen, the event loop, then the immediate end, also at the end
-/// of the session (signals, session manager, lost display). Never returns.
+/// the main window centred on the screen, the sound server asked once the window is shown, the
+/// event loop, then the immediate end, also at the end of the session (signals, session manager,
+/// lost display). Never returns.
 [[noreturn]] void runProgram(int argc, char *argv[], ProgramChoices choices = {});
 
 } // namespace ubrin

@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <unistd.h>
 
 using namespace ubrin;
 
@@ -60,6 +63,7 @@ private slots:
     void commandLineAnswersWithoutDisplay();
     void sessionManagerQuitWhileDisabled();
     void secondCopyNeverAsksTheSoundServer();
+    void soundServerAskedOnceTheWindowIsShown();
 };
 
 void TestSessionEnd::noDisplay()
@@ -111,7 +115,7 @@ void TestSessionEnd::sessionManagerQuitWhileDisabled()
         [&dir]() -> int {
             ProgramChoices choices;
             choices.tone = [](const Clock &) {
-                // Built once the toolkit runs, before the event loop: the first thing it does.
+                // Built in the event loop's first turn, once the window is shown.
                 QTimer::singleShot(0, [] {
                     QWidget *main = nullptr;
                     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -162,6 +166,35 @@ void TestSessionEnd::secondCopyNeverAsksTheSoundServer()
     QVERIFY2(!QFile::exists(dir.filePath(toneFile)), "the second copy built the tone file");
     QVERIFY2(first.holdsLock() && QFile::exists(dir.filePath(lockFile)),
              "the second copy took or removed the first one's lock");
+}
+
+void TestSessionEnd::soundServerAskedOnceTheWindowIsShown()
+{
+    // The tone output asks the sound server as it is built: at start-up, with no press (a server
+    // that leaves when no client holds it is kept for the first test), yet after the window is
+    // shown, whose first paint has no use for it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int builtBeforeTheWindow = 3;
+    const int code = testing::runInChild(
+        [&dir]() -> int {
+            ProgramChoices choices;
+            choices.tone = [](const Clock &) -> std::unique_ptr<ToneOutput> {
+                const QWidgetList windows = QApplication::topLevelWidgets();
+                const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget *w) {
+                    return w->objectName() == u"Form1" && w->isVisible();
+                });
+                std::_Exit(shown ? 0 : builtBeforeTheWindow);
+            };
+            choices.historyPath = dir.filePath(QStringLiteral("attempts.csv"));
+            // No press ever comes: an output built only at the first one would never be.
+            alarm(20);
+            runProgramIn(dir.path(), std::move(choices));
+        },
+        false);
+    QVERIFY2(code != -1, "the tone output was not built without a press");
+    QVERIFY2(code != builtBeforeTheWindow, "the sound server was asked before the window showed");
+    QCOMPARE(code, 0);
 }
 
 QTEST_APPLESS_MAIN(TestSessionEnd)
