@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -83,6 +84,21 @@ bool parseInt(std::string_view s, int &value)
     }
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     return error == std::errc() && end == s.data() + s.size();
+}
+
+/// A number of the device columns, which may be below zero (a correction); NaN when it is no
+/// number.
+float signedNumberOr(std::string_view s)
+{
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) {
+        s.remove_prefix(1);
+    }
+    double value = 0.0;
+    if ((!s.empty() && s.front() == '-') || !parseNumber(s, value)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return static_cast<float>(negative ? -value : value);
 }
 
 /// The most columns a line is split into: the fields read are among the first ones.
@@ -352,7 +368,7 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
 }
 
 ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
-                            std::string &session)
+                            std::string &session, LineOutput *output)
 {
     ParsedLine parsed;
     std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
@@ -410,6 +426,13 @@ ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::st
         return parsed;
     }
     sound.assign(field(Columns::Sound));
+    if (output) {
+        const int at = columns.at[Columns::Output];
+        output->recorded = at >= 0 && at < count;
+        output->name.assign(field(Columns::Output));
+        output->reportedDelayMs = signedNumberOr(field(Columns::OutputDelay));
+        output->correctionMs = signedNumberOr(field(Columns::Correction));
+    }
     parsed.kind = ParsedLine::Kind::Attempt;
     return parsed;
 }

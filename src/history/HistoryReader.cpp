@@ -5,11 +5,14 @@
 #include "SystemError.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -132,6 +135,37 @@ struct LineNames
     }
 };
 
+/// The devices and corrections one stretch meets, each pair once. Unlike the sounds and
+/// sessions, a damaged or made-up file may name a great many: they are found by hashing, not one
+/// after the other.
+struct OutputNames
+{
+    std::vector<std::pair<std::string, float>> settings;
+    std::unordered_map<std::string, quint32> index;
+    std::string key;
+    quint32 last = 0;
+
+    quint32 indexOf(const std::string &name, float correctionMs)
+    {
+        if (last < settings.size() && settings[last].first == name &&
+            sameNumber(settings[last].second, correctionMs)) {
+            return last;
+        }
+        // The name, then the correction's bits: one key per pair.
+        key = name;
+        key.push_back('\0');
+        key.append(reinterpret_cast<const char *>(&correctionMs), sizeof correctionMs);
+        const auto [at, added] = index.try_emplace(key, static_cast<quint32>(settings.size()));
+        if (added) {
+            settings.emplace_back(name, correctionMs);
+        }
+        last = at->second;
+        return last;
+    }
+
+    static bool sameNumber(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+};
+
 /// A line that sets an attempt aside (or takes that back), by its time and session.
 struct Mark
 {
@@ -145,8 +179,8 @@ struct Mark
 class alignas(64) StretchReader
 {
 public:
-    StretchReader(Attempt *out, qsizetype room, const Columns &columns)
-        : m_out(out), m_room(room), m_columns(columns)
+    StretchReader(Attempt *out, AttemptOutput *outputsOut, qsizetype room, const Columns &columns)
+        : m_out(out), m_outputsOut(outputsOut), m_room(room), m_columns(columns)
     {
     }
 
@@ -221,6 +255,7 @@ public:
     bool cutLastLine = false;
     std::optional<QString> error;
     LineNames sounds;
+    OutputNames outputs;
     /// The sessions named in this stretch; the first is none.
     LineNames sessions{{std::string()}};
     /// The marks that set attempts aside or take that back, in the file's order: their times
@@ -239,7 +274,8 @@ private:
                                Columns::fromHeader(text))) {
             return;
         }
-        const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session);
+        const ParsedLine parsed =
+            parseHistoryLine(text, m_columns, m_sound, m_session, &m_lineOutput);
         if (parsed.kind == ParsedLine::Kind::SetAside ||
             parsed.kind == ParsedLine::Kind::Restored) {
             marks.push_back(
@@ -250,6 +286,10 @@ private:
             ++skipped;
             return;
         }
+        m_outputsOut[kept] = {m_lineOutput.reportedDelayMs,
+                              m_lineOutput.recorded
+                                  ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
+                                  : unrecordedOutput};
         Attempt &attempt = m_out[kept++];
         attempt = parsed.attempt;
         attempt.sound = soundIndex();
@@ -265,10 +305,12 @@ private:
     }
 
     Attempt *m_out;
+    AttemptOutput *m_outputsOut;
     qsizetype m_room;
     Columns m_columns;
     std::string m_sound;
     std::string m_session;
+    LineOutput m_lineOutput;
 };
 
 /// Why the file cannot be read, in French; nothing when it can be opened for reading.
@@ -381,13 +423,14 @@ std::vector<Stretch> shareOut(const Layout &layout)
 /// Reads every stretch at once, each into its own slice of attempts (one place per complete
 /// line), so the threads share nothing but the file.
 std::vector<StretchReader> readStretches(const QString &path, const std::vector<Stretch> &stretches,
-                                         const Columns &columns, std::vector<Attempt> &attempts)
+                                         const Columns &columns, History &history)
 {
     std::vector<StretchReader> readers;
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(attempts.data() + offset, s.lines, columns);
+        readers.emplace_back(history.attempts.data() + offset, history.outputs.of.data() + offset,
+                             s.lines, columns);
         offset += s.lines;
     }
     std::vector<std::thread> running;
@@ -414,6 +457,33 @@ std::vector<Index> renumber(const LineNames &stretchNames, std::vector<Name> &na
     return remap;
 }
 
+/// Where each of a stretch's devices and corrections is in the history's one list of them,
+/// found through index, which follows that list.
+std::vector<quint32> renumberOutputs(const OutputNames &stretchNames,
+                                     QHash<std::pair<QString, quint32>, quint32> &index,
+                                     History &history)
+{
+    std::vector<quint32> remap;
+    remap.reserve(stretchNames.settings.size());
+    std::vector<OutputSetting> &settings = history.outputs.settings;
+    for (const auto &[name, correctionMs] : stretchNames.settings) {
+        const OutputSetting setting{QString::fromStdString(name), correctionMs};
+        quint32 bits = 0;
+        std::memcpy(&bits, &correctionMs, sizeof bits);
+        const std::pair<QString, quint32> key(setting.name, bits);
+        const auto known = index.constFind(key);
+        if (known != index.cend()) {
+            remap.push_back(*known);
+            continue;
+        }
+        const auto at = static_cast<quint32>(settings.size());
+        index.insert(key, at);
+        settings.push_back(setting);
+        remap.push_back(at);
+    }
+    return remap;
+}
+
 /// Moves the stretches' attempts together (closing the gaps the skipped lines left), gives their
 /// sounds and sessions one list of names, and adds up what they skipped; the marks of all, in the
 /// file's order.
@@ -421,6 +491,8 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
                         const std::vector<Stretch> &stretches, History &history)
 {
     std::vector<Attempt> &attempts = history.attempts;
+    std::vector<AttemptOutput> &outputs = history.outputs.of;
+    QHash<std::pair<QString, quint32>, quint32> outputIndex;
     std::vector<Mark> marks;
     qsizetype kept = 0;
     qsizetype offset = 0;
@@ -431,13 +503,21 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
             marks.push_back({mark.whenMs, sessionRemap[mark.session], mark.aside});
         }
         const auto remap = renumber<quint16>(r.sounds, history.sounds);
+        const std::vector<quint32> outputRemap = renumberOutputs(r.outputs, outputIndex, history);
         for (qsizetype j = 0; j < r.kept; ++j) {
-            Attempt &a = attempts[static_cast<std::size_t>(kept + j)];
-            a = attempts[static_cast<std::size_t>(offset + j)];
+            const auto to = static_cast<std::size_t>(kept + j);
+            const auto from = static_cast<std::size_t>(offset + j);
+            Attempt &a = attempts[to];
+            a = attempts[from];
             if (a.sound < remap.size()) {
                 a.sound = remap[a.sound];
             }
             a.session = sessionRemap[a.session];
+            AttemptOutput &o = outputs[to];
+            o = outputs[from];
+            if (o.setting != unrecordedOutput) {
+                o.setting = outputRemap[o.setting];
+            }
         }
         kept += r.kept;
         offset += stretches[i].lines;
@@ -449,6 +529,7 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
     }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
+    outputs.resize(static_cast<std::size_t>(kept));
     return marks;
 }
 
@@ -482,12 +563,22 @@ void leaveOutSetAside(std::vector<Mark> marks, History &history)
         return;
     }
     std::vector<Attempt> &attempts = history.attempts;
-    const auto before = attempts.size();
-    std::erase_if(attempts, [&](const Attempt &a) {
-        return std::binary_search(setAside.begin(), setAside.end(),
-                                  std::pair<qint64, quint32>(a.whenMs, a.session));
-    });
-    history.setAside = static_cast<qsizetype>(before - attempts.size());
+    std::vector<AttemptOutput> &outputs = history.outputs.of;
+    // Each attempt's device goes with it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (std::binary_search(
+                setAside.begin(), setAside.end(),
+                std::pair<qint64, quint32>(attempts[i].whenMs, attempts[i].session))) {
+            continue;
+        }
+        attempts[kept] = attempts[i];
+        outputs[kept] = outputs[i];
+        ++kept;
+    }
+    history.setAside = static_cast<qsizetype>(attempts.size() - kept);
+    attempts.resize(kept);
+    outputs.resize(kept);
 }
 
 } // namespace
@@ -504,8 +595,9 @@ History readHistory(const QString &path, qsizetype maxLines)
     const std::vector<Stretch> stretches = shareOut(*layout);
     // One place per line; a cut last line is never an attempt.
     history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
+    history.outputs.of.resize(history.attempts.size());
     const std::vector<StretchReader> readers =
-        readStretches(path, stretches, layout->columns, history.attempts);
+        readStretches(path, stretches, layout->columns, history);
     std::vector<Mark> marks = merge(readers, stretches, history);
     if (layout->span.overlongTail) {
         ++history.skippedLines;

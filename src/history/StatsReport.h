@@ -3,6 +3,7 @@
 
 #include "Figures.h"
 #include "HistoryReader.h"
+#include "OutputFigures.h"
 
 #include <QDate>
 #include <QLocale>
@@ -70,6 +71,10 @@ struct StatsReport
     std::vector<DayFigure> days;
     /// The period's figures by band of hours and by weekday.
     WhenFigures when;
+    /// The period's figures by the output device the beeps went through. For this run's
+    /// attempts, which the history's lines do not give, the caller sets them (figuresByOutput
+    /// over the recorder's).
+    std::vector<OutputFigures> byOutput;
     /// What the period is compared with, and what that is: its all-modes figures, and the
     /// difference of the medians (the period's less the other's) when both have reactions.
     Comparison comparison;

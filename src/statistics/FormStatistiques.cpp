@@ -8,6 +8,7 @@
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "MessageBox.h"
+#include "OutputTable.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "StatisticsCharts.h"
@@ -292,6 +293,8 @@ void FormStatistiques::buildCharts(QWidget *content)
     m_daily = view(QStringLiteral("medianeParJour"), QStringLiteral("Médiane par jour"));
     // By moment, below the pictures of the whole period, above how it is all worked out.
     buildWhen(content);
+    m_outputs = new OutputTable(content);
+    content->layout()->addWidget(m_outputs);
     auto *methods = new QGroupBox(QStringLiteral("Comment les chiffres sont calculés"), content);
     methods->setObjectName(QStringLiteral("aide"));
     auto *methodsLayout = new QVBoxLayout(methods);
@@ -426,6 +429,11 @@ void FormStatistiques::choosePeriod(history::PeriodChoice period)
     const QByteArray own = m_setup.recorder ? m_setup.recorder->session() : QByteArray();
     m_report =
         history::reportOf(m_history, sessionAttempts(), period, m_setup.today(), m_comparison, own);
+    if (period.period == history::Period::Session && m_setup.recorder) {
+        // This run's attempts are the recorder's, written or not: their devices too.
+        m_report.byOutput =
+            history::figuresByOutput(sessionAttempts(), m_setup.recorder->sessionOutputs());
+    }
     showReport();
     // A period with more ranges, or a comparison, takes more columns: no column is cut while
     // the screen has room for it.
@@ -575,6 +583,7 @@ void FormStatistiques::showReport()
                                     (c < 2 ? QStringLiteral(", n = ") + line.n : QString()));
         }
     }
+    m_outputs->showOutputs(m_report.byOutput, locale);
     m_difference->setVisible(comparing);
     m_difference->setText(QStringLiteral("Différence des médianes, %1 / %2 : %3")
                               .arg(history::periodName(m_report.period, m_history, locale),

@@ -19,6 +19,7 @@ class QScrollArea;
 namespace ubrin {
 
 class Announcer;
+class OutputTable;
 
 namespace history {
 class HistoryRecorder;
@@ -26,8 +27,9 @@ class HistoryRecorder;
 
 /// The statistics window: the figures of a period (this session, today, the last days, every
 /// attempt, an earlier session), for all modes and for each wait range, the histogram of
-/// reaction times and the daily medians, setting aside the last attempt, and the export of the
-/// history. The main window stays disabled while it is loaded.
+/// reaction times and the daily medians, the figures by moment and by output device, setting aside
+/// the last attempt, and the export of the history. The main window stays disabled while it is
+/// loaded.
 class FormStatistiques : public FormWindow
 {
     Q_OBJECT
@@ -118,6 +120,8 @@ private:
     /// Per band of hours, then per weekday: its median, lapse rate and n.
     QList<QList<QLabel *>> m_when;
     QLabel *m_note = nullptr;
+    /// The period's figures by output device.
+    OutputTable *m_outputs = nullptr;
     QLabel *m_methods = nullptr;
     QChartView *m_histogram = nullptr;
     QChartView *m_daily = nullptr;

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "OutputFigures.h"
+
+#include "AttemptLine.h"
+#include "FigureBuilder.h"
+#include "StatsReport.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ubrin::history {
+
+namespace {
+
+/// What one group gathers in the pass over the attempts.
+struct OutputGroup
+{
+    OutputFigures shown;
+    FigureBuilder builder;
+    std::vector<float> reported;
+    bool any = false;
+    qint64 lastMs = 0;
+
+    void add(const Attempt &a, const AttemptOutput &output, float correctionMs)
+    {
+        builder.add(a);
+        if (!std::isnan(output.reportedDelayMs)) {
+            reported.push_back(output.reportedDelayMs);
+        }
+        if (!std::isnan(correctionMs)) {
+            const double correction = correctionMs;
+            shown.lowestCorrectionMs =
+                std::min(shown.lowestCorrectionMs.value_or(correction), correction);
+            shown.highestCorrectionMs =
+                std::max(shown.highestCorrectionMs.value_or(correction), correction);
+            // The latest one is what a test on the device uses now.
+            if (!shown.correctionMs || a.whenMs >= lastCorrectionMs) {
+                shown.correctionMs = correction;
+                lastCorrectionMs = a.whenMs;
+            }
+        }
+        if (!any || a.whenMs > lastMs) {
+            lastMs = a.whenMs;
+        }
+        any = true;
+    }
+
+    OutputFigures finish()
+    {
+        shown.figures = builder.finish();
+        shown.reportedCount = static_cast<qsizetype>(reported.size());
+        if (!reported.empty()) {
+            const auto middle = reported.begin() + std::ptrdiff_t(reported.size() / 2);
+            std::nth_element(reported.begin(), middle, reported.end());
+            double median = *middle;
+            if (reported.size() % 2 == 0) {
+                // The mean of the two middle ones, as the other medians are taken.
+                median = (median + *std::max_element(reported.begin(), middle)) / 2.0;
+            }
+            shown.reportedDelayMs = median;
+        }
+        shown.lastMs = lastMs;
+        return std::move(shown);
+    }
+
+private:
+    qint64 lastCorrectionMs = 0;
+};
+
+} // namespace
+
+std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
+                                           const AttemptOutputs &outputs,
+                                           const Selection &selection)
+{
+    // One group per device name, whatever its corrections; then the presses without a device,
+    // then the older lines.
+    std::vector<OutputGroup> groups;
+    QHash<QString, quint32> byName;
+    std::vector<quint32> groupOfSetting;
+    groupOfSetting.reserve(outputs.settings.size());
+    const auto groupOf = [&](OutputFigures::Kind kind, const QString &name) {
+        const QString key = kind == OutputFigures::Kind::Device     ? name
+                            : kind == OutputFigures::Kind::NoDevice ? QStringLiteral("\n1")
+                                                                    : QStringLiteral("\n2");
+        const auto known = byName.constFind(key);
+        if (known != byName.cend()) {
+            return *known;
+        }
+        const auto at = static_cast<quint32>(groups.size());
+        byName.insert(key, at);
+        groups.emplace_back();
+        groups.back().shown.kind = kind;
+        groups.back().shown.name = kind == OutputFigures::Kind::Device ? name : QString();
+        return at;
+    };
+    for (const OutputSetting &setting : outputs.settings) {
+        groupOfSetting.push_back(setting.name.isEmpty()
+                                     ? groupOf(OutputFigures::Kind::NoDevice, {})
+                                     : groupOf(OutputFigures::Kind::Device, setting.name));
+    }
+    const quint32 unrecorded = groupOf(OutputFigures::Kind::Unrecorded, {});
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        const Attempt &a = attempts[i];
+        if (!selection.takes(a)) {
+            continue;
+        }
+        const AttemptOutput output = i < outputs.of.size() ? outputs.of[i] : AttemptOutput();
+        const bool known =
+            output.setting != unrecordedOutput && output.setting < groupOfSetting.size();
+        groups[known ? groupOfSetting[output.setting] : unrecorded].add(
+            a, output,
+            known ? outputs.settings[output.setting].correctionMs
+                  : std::numeric_limits<float>::quiet_NaN());
+    }
+    std::vector<OutputFigures> result;
+    for (OutputGroup &group : groups) {
+        if (group.any) {
+            result.push_back(group.finish());
+        }
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const OutputFigures &a, const OutputFigures &b) {
+                         if (a.kind != b.kind) {
+                             return a.kind < b.kind;
+                         }
+                         return a.lastMs > b.lastMs;
+                     });
+    return result;
+}
+
+AttemptOutputs outputsOf(std::span<const AttemptEntry> entries)
+{
+    AttemptOutputs outputs;
+    outputs.of.reserve(entries.size());
+    for (const AttemptEntry &entry : entries) {
+        // Without a device the columns are left empty: read back as a press without a device.
+        const OutputSetting setting =
+            entry.output
+                ? OutputSetting{entry.output->key, static_cast<float>(entry.output->correctionMs)}
+                : OutputSetting{};
+        const auto known = std::find(outputs.settings.begin(), outputs.settings.end(), setting);
+        const auto at = static_cast<quint32>(known - outputs.settings.begin());
+        if (known == outputs.settings.end()) {
+            outputs.settings.push_back(setting);
+        }
+        outputs.of.push_back({entry.output ? static_cast<float>(entry.output->reportedDelayMs)
+                                           : std::numeric_limits<float>::quiet_NaN(),
+                              at});
+    }
+    return outputs;
+}
+
+QString outputLabel(const OutputFigures &output)
+{
+    switch (output.kind) {
+    case OutputFigures::Kind::Device:
+        return output.name;
+    case OutputFigures::Kind::NoDevice:
+        return QStringLiteral("Aucune sortie (appui avant le bip)");
+    case OutputFigures::Kind::Unrecorded:
+        break;
+    }
+    return QStringLiteral("Sortie inconnue (lignes anciennes)");
+}
+
+QString reportedDelayText(const OutputFigures &output, const QLocale &locale)
+{
+    return formatMs(output.reportedDelayMs, locale);
+}
+
+QString correctionText(const OutputFigures &output, const QLocale &locale)
+{
+    if (!output.correctionMs) {
+        return QStringLiteral("—");
+    }
+    const QString now = formatMs(output.correctionMs, locale);
+    if (!output.correctionChanged()) {
+        return now;
+    }
+    // Two corrections a tenth apart still read as two.
+    QString low = formatMs(output.lowestCorrectionMs, locale);
+    QString high = formatMs(output.highestCorrectionMs, locale);
+    if (low == high) {
+        QLocale plain = locale;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        low = plain.toString(*output.lowestCorrectionMs, 'f', 3) + QStringLiteral(" ms");
+        high = plain.toString(*output.highestCorrectionMs, 'f', 3) + QStringLiteral(" ms");
+    }
+    return QStringLiteral("%1 (a changé : de %2 à %3)").arg(now, low, high);
+}
+
+} // namespace ubrin::history

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "OutputFigures.h"
+
+#include <QGroupBox>
+#include <QList>
+#include <QLocale>
+
+#include <vector>
+
+class QLabel;
+
+namespace ubrin {
+
+/// The period's figures by the output device the beeps went through, a row per device: its
+/// attempts, timed reactions, median, false starts, time-outs and lapses, the delay the server
+/// reported and the correction applied. One keyboard stop whose cells the arrow keys reach, each
+/// said with its column and its device.
+class OutputTable final : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit OutputTable(QWidget *parent);
+
+    /// Shows outputs, the first mostRows of them, and says how many more there are.
+    void showOutputs(const std::vector<history::OutputFigures> &outputs, const QLocale &locale);
+
+    /// The most devices listed: a made-up file may name thousands; `--stats` gives them all.
+    static constexpr qsizetype mostRows = 20;
+
+private:
+    /// Per row: its device's name, then its cells.
+    QList<QLabel *> m_names;
+    QList<QList<QLabel *>> m_cells;
+    QLabel *m_note = nullptr;
+};
+
+} // namespace ubrin
