@@ -353,6 +353,16 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
         columns.at[Session] = Session;
         columns.names.emplace_back(columnNames[Session]);
     }
+    // The header of a file begun before the device columns: the lines appended since write them
+    // after the others too, or the device of every new attempt would be lost.
+    if (columns.at[Output] < 0 && columns.names.size() == Output &&
+        std::equal(columns.at.begin(), columns.at.begin() + Output, Columns().at.begin())) {
+        columns.devicesAddedAt = Output;
+        for (std::size_t f = Output; f < Count; ++f) {
+            columns.at[f] = static_cast<int>(f);
+            columns.names.emplace_back(columnNames[f]);
+        }
+    }
     if (columns.at[When] < 0) {
         return std::nullopt;
     }

@@ -70,6 +70,9 @@ struct Columns
     bool crlf = false;
     /// The names of the header, in its order, unquoted; empty without a header.
     std::vector<std::string> names;
+    /// For a header written before the device columns: where they begin in names, placed after
+    /// the header's own; a line leaves them out when it has no device. -1 for other headers.
+    int devicesAddedAt = -1;
 
     /// The columns a header names; nothing when the line is no header.
     static std::optional<Columns> fromHeader(QByteArrayView line);

@@ -177,8 +177,14 @@ QString correctionText(const OutputFigures &output, const QLocale &locale)
         return QStringLiteral("—");
     }
     const QString now = formatMs(output.correctionMs, locale);
+    const QString range = correctionRangeText(output, locale);
+    return range.isEmpty() ? now : QStringLiteral("%1 (a changé : %2)").arg(now, range);
+}
+
+QString correctionRangeText(const OutputFigures &output, const QLocale &locale)
+{
     if (!output.correctionChanged()) {
-        return now;
+        return {};
     }
     // Two corrections a tenth apart still read as two.
     QString low = formatMs(output.lowestCorrectionMs, locale);
@@ -189,7 +195,7 @@ QString correctionText(const OutputFigures &output, const QLocale &locale)
         low = plain.toString(*output.lowestCorrectionMs, 'f', 3) + QStringLiteral(" ms");
         high = plain.toString(*output.highestCorrectionMs, 'f', 3) + QStringLiteral(" ms");
     }
-    return QStringLiteral("%1 (a changé : de %2 à %3)").arg(now, low, high);
+    return QStringLiteral("de %1 à %2").arg(low, high);
 }
 
 } // namespace ubrin::history

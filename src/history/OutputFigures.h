@@ -68,8 +68,11 @@ QString outputLabel(const OutputFigures &output);
 /// The median reported delay, "40,5 ms"; "—" for none.
 QString reportedDelayText(const OutputFigures &output, const QLocale &locale);
 
-/// The correction, "152,1 ms", or when it changed "152,1 ms (a changé : de 0,0 à 152,1 ms)";
+/// The correction, "152,1 ms", or when it changed "152,1 ms (a changé : de 0,0 ms à 152,1 ms)";
 /// "—" for none.
 QString correctionText(const OutputFigures &output, const QLocale &locale);
+
+/// How far the correction changed, "de 0,0 ms à 152,1 ms"; empty when it did not.
+QString correctionRangeText(const OutputFigures &output, const QLocale &locale);
 
 } // namespace ubrin::history

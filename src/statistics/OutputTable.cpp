@@ -23,10 +23,8 @@ const QList<Column> &columns()
 {
     static const QList<Column> all{
         {QStringLiteral("essais"), QStringLiteral("Essais")},
-        {QStringLiteral("chronometrees"), QStringLiteral("Réactions chronométrées")},
         {QStringLiteral("mediane"), QStringLiteral("Médiane")},
         {QStringLiteral("fauxDeparts"), QStringLiteral("Faux départs")},
-        {QStringLiteral("tempsDepasses"), QStringLiteral("Temps dépassés")},
         {QStringLiteral("inattentions"), QStringLiteral("Inattentions")},
         {QStringLiteral("delai"), QStringLiteral("Délai annoncé (médiane)")},
         {QStringLiteral("correction"), QStringLiteral("Correction")},
@@ -34,10 +32,12 @@ const QList<Column> &columns()
     return all;
 }
 
-/// A cell's text and the n it is taken over (empty for a count).
+/// A cell as shown, as a screen reader says it (the whole correction, when it changed), and
+/// the n it is taken over (empty for a count).
 struct Cell
 {
     QString text;
+    QString spoken;
     QString n;
 };
 
@@ -45,15 +45,22 @@ QList<Cell> cellsOf(const history::OutputFigures &output, const QLocale &locale)
 {
     const history::Figures &f = output.figures;
     const auto count = [](qsizetype n) { return QString::number(n); };
+    // n beside a value, as the figures above have it; nothing beside no value.
+    const auto withN = [](const QString &value, qsizetype n, bool any) {
+        return any ? value + QStringLiteral(" (%1)").arg(n) : value;
+    };
+    const QString median = history::formatMs(f.median, locale);
+    const QString delay = history::reportedDelayText(output, locale);
     return {
-        {count(f.attempts()), {}},
-        {count(f.timed()), {}},
-        {history::formatMs(f.median, locale), count(f.timed())},
-        {count(f.falseStarts()), {}},
-        {count(f.timeouts), {}},
-        {count(f.lapses()), {}},
-        {history::reportedDelayText(output, locale), count(output.reportedCount)},
-        {history::correctionText(output, locale), {}},
+        {count(f.attempts()), count(f.attempts()), {}},
+        {withN(median, f.timed(), f.median.has_value()), median, count(f.timed())},
+        {count(f.falseStarts()), count(f.falseStarts()), {}},
+        {count(f.lapses()), count(f.lapses()), {}},
+        {withN(delay, output.reportedCount, output.reportedDelayMs.has_value()), delay,
+         output.reportedCount > 0 ? count(output.reportedCount) : QString()},
+        {history::formatMs(output.correctionMs, locale),
+         history::correctionText(output, locale),
+         {}},
     };
 }
 
@@ -78,6 +85,8 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
     grid->setVerticalSpacing(1);
     QFont bold = windowFont();
     bold.setBold(true);
+    // The device's name on a line of its own, its figures under it: a name is long, and the
+    // table stays as narrow as the figures above it.
     for (qsizetype c = 0; c < columns().size(); ++c) {
         auto *heading = new QLabel(columns()[c].heading, this);
         heading->setFont(bold);
@@ -85,14 +94,14 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
         heading->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         grid->addWidget(heading, 0, int(c) + 1);
     }
+    const int spanned = int(columns().size()) + 1;
     // Rows made once and hidden when unused: the navigator passes over hidden cells.
     for (qsizetype row = 0; row < mostRows; ++row) {
         auto *name = new QLabel(this);
         name->setObjectName(QStringLiteral("sortie_%1_nom").arg(row));
         name->setWordWrap(true);
-        name->setMaximumWidth(name->fontMetrics().horizontalAdvance(u'x') * 28);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(name, int(row) + 1, 0);
+        grid->addWidget(name, 2 * int(row) + 1, 0, 1, spanned);
         m_names.append(name);
         QList<QLabel *> cells;
         for (qsizetype c = 0; c < columns().size(); ++c) {
@@ -100,7 +109,7 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
             cell->setObjectName(QStringLiteral("sortie_%1_%2").arg(row).arg(columns()[c].key));
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            grid->addWidget(cell, int(row) + 1, int(c) + 1);
+            grid->addWidget(cell, 2 * int(row) + 2, int(c) + 1);
             cells.append(cell);
         }
         m_cells.append(cells);
@@ -110,7 +119,7 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
     m_note->setObjectName(QStringLiteral("sorties_note"));
     m_note->setWordWrap(true);
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    grid->addWidget(m_note, int(mostRows) + 1, 0, 1, grid->columnCount());
+    grid->addWidget(m_note, 2 * int(mostRows) + 1, 0, 1, spanned);
     grid->setColumnStretch(0, 1);
 }
 
@@ -129,8 +138,11 @@ void OutputTable::showOutputs(const std::vector<history::OutputFigures> &outputs
         }
         const history::OutputFigures &output = outputs[std::size_t(row)];
         const QString label = history::outputLabel(output);
-        m_names[row]->setText(breakable(label));
-        m_names[row]->setAccessibleName(label);
+        const QString changed = history::correctionRangeText(output, locale);
+        m_names[row]->setText(
+            breakable(label) +
+            (changed.isEmpty() ? QString() : QStringLiteral(" — correction changée : ") + changed));
+        m_names[row]->setAccessibleName(m_names[row]->text().remove(QChar(0x200B)));
         const QList<Cell> cells = cellsOf(output, locale);
         for (qsizetype c = 0; c < cells.size(); ++c) {
             QLabel *cell = m_cells[row][c];
@@ -138,7 +150,7 @@ void OutputTable::showOutputs(const std::vector<history::OutputFigures> &outputs
             // Column, device, value and n in one, as a screen reader says a cell it reaches.
             cell->setAccessibleName(
                 columns()[c].heading + QStringLiteral(", ") + label + QStringLiteral(" : ") +
-                cells[c].text +
+                cells[c].spoken +
                 (cells[c].n.isEmpty() ? QString() : QStringLiteral(", n = ") + cells[c].n));
         }
     }
@@ -146,8 +158,9 @@ void OutputTable::showOutputs(const std::vector<history::OutputFigures> &outputs
     if (outputs.empty()) {
         note = QStringLiteral("Aucun essai dans la période.");
     } else {
-        note = QStringLiteral("La sortie telle que l'historique la nomme ; le délai annoncé par "
-                              "le serveur son et la correction ajoutée au début du bip, en ms.");
+        note = QStringLiteral("La sortie telle que l'historique la nomme ; entre parenthèses, n ; "
+                              "le délai annoncé par le serveur son et la correction ajoutée au "
+                              "début du bip (la dernière).");
         if (qsizetype(outputs.size()) > shown) {
             note += QStringLiteral(" Et %1 autres sorties : ubrin-test --stats les donne toutes.")
                         .arg(qsizetype(outputs.size()) - shown);

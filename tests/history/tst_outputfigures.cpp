@@ -209,6 +209,58 @@ private slots:
         }
     }
 
+    // A file begun by an older version keeps its header; the lines appended since hold the
+    // device after the columns it names, so that the device of a new attempt is not lost.
+    void anOlderFileGainsTheDevices_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("oldLine");
+        QTest::newRow("a header with the session")
+            << QByteArray(olderHeader)
+            << QByteArray("2026-12-21T09:00:00.000+01:00,reaction,300.000,Rapide,12,1.000,"
+                          "PulseAudio,2026-12-21T09:00:00.000+01:00");
+        QTest::newRow("a header before the session")
+            << QByteArray("when,outcome,delay_ms,mode,max_wait_s,wait_s,sound")
+            << QByteArray("2026-12-21T09:00:00.000+01:00,reaction,300.000,Rapide,12,1.000,"
+                          "PulseAudio");
+    }
+    void anOlderFileGainsTheDevices()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, oldLine);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        const QByteArray before = header + '\n' + oldLine + '\n';
+        writeAll(path, before);
+        const std::vector<Line> lines = mixedLines();
+        // The headset's last reaction, then the press before the beep.
+        const AttemptEntry &heard = lines[13].entry;
+        const AttemptEntry &early = lines[8].entry;
+        const AttemptLog log(path);
+        QCOMPARE(log.append(heard), std::nullopt);
+        QCOMPARE(log.append(early), std::nullopt);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 before +
+                     "2026-12-22T09:13:00.000+01:00,reaction,440.000,Rapide,12,4.250,PipeWire,"
+                     "2026-12-22T09:00:00.000+01:00," +
+                     headset.toUtf8() +
+                     ",40.500,-1.875\n"
+                     "2026-12-22T09:08:00.000+01:00,false_start,,Rapide,12,4.250,PipeWire,"
+                     "2026-12-22T09:00:00.000+01:00\n");
+        const History h = readHistory(path);
+        QCOMPARE(h.attempts.size(), std::size_t(3));
+        QCOMPARE(h.skippedLines, 0);
+        QCOMPARE(h.outputs.of[0].setting, unrecordedOutput);
+        QCOMPARE(h.outputs.settings.at(h.outputs.of[1].setting).name, headset);
+        QCOMPARE(h.outputs.of[1].reportedDelayMs, 40.5f);
+        QCOMPARE(h.outputs.settings.at(h.outputs.of[1].setting).correctionMs, -1.875f);
+        // Without a device, the line is as the header has it: counted with the older ones.
+        QCOMPARE(h.outputs.of[2].setting, unrecordedOutput);
+        QCOMPARE(h.attempts[2].outcome, Outcome::FalseStart);
+    }
+
     void figuresOfEachDevice()
     {
         QTemporaryDir dir;
