@@ -301,6 +301,16 @@ def check_statistics_values(ctx, reader):
     median = next((n for n in values if n.startswith("Médiane, Tous les modes : ")), "")
     ctx.expect(re.fullmatch(r"Médiane, Tous les modes : \d+,\d ms, n = \d+", median) is not None,
                f"the median as the tree names it: {median!r}")
+    # By output device: the device the beep went through, the delay its server reported and
+    # the correction, each cell named with its column and its device (the table is further
+    # down the scrolled part, hence not among what shows).
+    delays = [o["name"] for o in objects if o["name"].startswith("Délai annoncé (médiane), ")]
+    corrections = [o["name"] for o in objects if o["name"].startswith("Correction, ")]
+    ctx.note(f"Statistiques by output device: {delays!r}, {corrections!r}")
+    ctx.expect(any(re.fullmatch(r"Délai annoncé \(médiane\), .+ : \d+,\d ms, n = \d+", name)
+                   for name in delays), f"the reported delay as the tree names it: {delays!r}")
+    ctx.expect(any(re.fullmatch(r"Correction, .+ : -?\d+,\d ms.*", name) for name in corrections),
+               f"the correction as the tree names it: {corrections!r}")
     silent = [o for o in objects if o["focusable"] and o["showing"] and not o["name"]
               and o["role"] in ("scroll pane", "filler", "panel")]
     ctx.expect(not silent, f"unnamed Tab stops: {silent!r}")

@@ -151,6 +151,15 @@ struct OutputNames
             sameNumber(settings[last].second, correctionMs)) {
             return last;
         }
+        // A history has a handful of devices: looked through before anything is hashed.
+        if (settings.size() <= 8) {
+            for (std::size_t i = 0; i < settings.size(); ++i) {
+                if (settings[i].first == name && sameNumber(settings[i].second, correctionMs)) {
+                    last = static_cast<quint32>(i);
+                    return last;
+                }
+            }
+        }
         // The name, then the correction's bits: one key per pair.
         key = name;
         key.push_back('\0');
@@ -274,8 +283,8 @@ private:
                                Columns::fromHeader(text))) {
             return;
         }
-        const ParsedLine parsed =
-            parseHistoryLine(text, m_columns, m_sound, m_session, &m_lineOutput);
+        const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session,
+                                                   m_outputsOut ? &m_lineOutput : nullptr);
         if (parsed.kind == ParsedLine::Kind::SetAside ||
             parsed.kind == ParsedLine::Kind::Restored) {
             marks.push_back(
@@ -286,10 +295,12 @@ private:
             ++skipped;
             return;
         }
-        m_outputsOut[kept] = {m_lineOutput.reportedDelayMs,
-                              m_lineOutput.recorded
-                                  ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
-                                  : unrecordedOutput};
+        if (m_outputsOut) {
+            m_outputsOut[kept] = {m_lineOutput.reportedDelayMs,
+                                  m_lineOutput.recorded ? outputs.indexOf(m_lineOutput.name,
+                                                                          m_lineOutput.correctionMs)
+                                                        : unrecordedOutput};
+        }
         Attempt &attempt = m_out[kept++];
         attempt = parsed.attempt;
         attempt.sound = soundIndex();
@@ -429,7 +440,9 @@ std::vector<StretchReader> readStretches(const QString &path, const std::vector<
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(history.attempts.data() + offset, history.outputs.of.data() + offset,
+        readers.emplace_back(history.attempts.data() + offset,
+                             history.outputs.of.empty() ? nullptr
+                                                        : history.outputs.of.data() + offset,
                              s.lines, columns);
         offset += s.lines;
     }
@@ -513,6 +526,9 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
                 a.sound = remap[a.sound];
             }
             a.session = sessionRemap[a.session];
+            if (outputs.empty()) {
+                continue;
+            }
             AttemptOutput &o = outputs[to];
             o = outputs[from];
             if (o.setting != unrecordedOutput) {
@@ -529,7 +545,13 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
     }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
-    outputs.resize(static_cast<std::size_t>(kept));
+    if (history.outputs.settings.empty()) {
+        // Older lines only: nothing to keep beside them, and the room is given back before the
+        // figures need theirs.
+        outputs = {};
+    } else {
+        outputs.resize(static_cast<std::size_t>(kept));
+    }
     return marks;
 }
 
@@ -573,12 +595,16 @@ void leaveOutSetAside(std::vector<Mark> marks, History &history)
             continue;
         }
         attempts[kept] = attempts[i];
-        outputs[kept] = outputs[i];
+        if (!outputs.empty()) {
+            outputs[kept] = outputs[i];
+        }
         ++kept;
     }
     history.setAside = static_cast<qsizetype>(attempts.size() - kept);
     attempts.resize(kept);
-    outputs.resize(kept);
+    if (!outputs.empty()) {
+        outputs.resize(kept);
+    }
 }
 
 } // namespace
@@ -595,7 +621,10 @@ History readHistory(const QString &path, qsizetype maxLines)
     const std::vector<Stretch> stretches = shareOut(*layout);
     // One place per line; a cut last line is never an attempt.
     history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
-    history.outputs.of.resize(history.attempts.size());
+    // A file whose header has no device column holds no device: nothing beside the attempts.
+    if (layout->columns.at[Columns::Output] >= 0) {
+        history.outputs.of.resize(history.attempts.size());
+    }
     const std::vector<StretchReader> readers =
         readStretches(path, stretches, layout->columns, history);
     std::vector<Mark> marks = merge(readers, stretches, history);

@@ -22,10 +22,14 @@ struct OutputGroup
     std::vector<float> reported;
     bool any = false;
     qint64 lastMs = 0;
+    /// The figures of the group, known already: its times are not gathered again.
+    const Figures *given = nullptr;
 
     void add(const Attempt &a, const AttemptOutput &output, float correctionMs)
     {
-        builder.add(a);
+        if (!given) {
+            builder.add(a);
+        }
         if (!std::isnan(output.reportedDelayMs)) {
             reported.push_back(output.reportedDelayMs);
         }
@@ -49,7 +53,7 @@ struct OutputGroup
 
     OutputFigures finish()
     {
-        shown.figures = builder.finish();
+        shown.figures = given ? *given : builder.finish();
         shown.reportedCount = static_cast<qsizetype>(reported.size());
         if (!reported.empty()) {
             const auto middle = reported.begin() + std::ptrdiff_t(reported.size() / 2);
@@ -73,7 +77,7 @@ private:
 
 std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
                                            const AttemptOutputs &outputs,
-                                           const Selection &selection)
+                                           const Selection &selection, const Figures *together)
 {
     // One group per device name, whatever its corrections; then the presses without a device,
     // then the older lines.
@@ -102,18 +106,39 @@ std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
                                      : groupOf(OutputFigures::Kind::Device, setting.name));
     }
     const quint32 unrecorded = groupOf(OutputFigures::Kind::Unrecorded, {});
+    const auto groupAt = [&](std::size_t i) {
+        const quint32 setting = i < outputs.of.size() ? outputs.of[i].setting : unrecordedOutput;
+        return setting < groupOfSetting.size() ? groupOfSetting[setting] : unrecorded;
+    };
+    if (together) {
+        // Most histories went through one device: then its figures are the period's, not
+        // worked out a second time. Two devices are mostly told apart within a few lines.
+        std::optional<quint32> only;
+        for (std::size_t i = 0; i < attempts.size(); ++i) {
+            if (!selection.takes(attempts[i])) {
+                continue;
+            }
+            const quint32 group = groupAt(i);
+            if (only && *only != group) {
+                only.reset();
+                break;
+            }
+            only = group;
+        }
+        if (only) {
+            groups[*only].given = together;
+        }
+    }
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         const Attempt &a = attempts[i];
         if (!selection.takes(a)) {
             continue;
         }
         const AttemptOutput output = i < outputs.of.size() ? outputs.of[i] : AttemptOutput();
-        const bool known =
-            output.setting != unrecordedOutput && output.setting < groupOfSetting.size();
-        groups[known ? groupOfSetting[output.setting] : unrecorded].add(
-            a, output,
-            known ? outputs.settings[output.setting].correctionMs
-                  : std::numeric_limits<float>::quiet_NaN());
+        const quint32 group = groupAt(i);
+        groups[group].add(a, output,
+                          group != unrecorded ? outputs.settings[output.setting].correctionMs
+                                              : std::numeric_limits<float>::quiet_NaN());
     }
     std::vector<OutputFigures> result;
     for (OutputGroup &group : groups) {

@@ -54,9 +54,12 @@ struct OutputFigures
 /// The figures of the attempts selection takes, by the device each went through (outputs.of
 /// beside attempts; an attempt past its end counts as an older line): the devices latest used
 /// first, then the presses without a device, then the older lines; only groups with attempts.
+/// together, when given, are the figures of all the attempts selection takes: when they all
+/// went through one device (or are all older lines), its figures are those.
 std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
                                            const AttemptOutputs &outputs,
-                                           const Selection &selection = {});
+                                           const Selection &selection = {},
+                                           const Figures *together = nullptr);
 
 /// The devices of entries' attempts, as the history would read them back.
 AttemptOutputs outputsOf(std::span<const AttemptEntry> entries);

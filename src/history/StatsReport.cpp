@@ -127,7 +127,8 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     when.get();
     // After the others, not beside them: its times would come on top of theirs in memory.
     if (!session) {
-        report.byOutput = figuresByOutput(history.attempts, history.outputs, selection);
+        report.byOutput =
+            figuresByOutput(history.attempts, history.outputs, selection, &report.byRange[0]);
     }
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;

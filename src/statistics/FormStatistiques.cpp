@@ -431,8 +431,8 @@ void FormStatistiques::choosePeriod(history::PeriodChoice period)
         history::reportOf(m_history, sessionAttempts(), period, m_setup.today(), m_comparison, own);
     if (period.period == history::Period::Session && m_setup.recorder) {
         // This run's attempts are the recorder's, written or not: their devices too.
-        m_report.byOutput =
-            history::figuresByOutput(sessionAttempts(), m_setup.recorder->sessionOutputs());
+        m_report.byOutput = history::figuresByOutput(
+            sessionAttempts(), m_setup.recorder->sessionOutputs(), {}, &m_report.byRange[0]);
     }
     showReport();
     // A period with more ranges, or a comparison, takes more columns: no column is cut while

@@ -79,10 +79,10 @@ QString breakable(QString name)
 OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie son"), parent)
 {
     setObjectName(QStringLiteral("sorties"));
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(8, 4, 8, 4);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(1);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(8, 4, 8, 4);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(1);
     QFont bold = windowFont();
     bold.setBold(true);
     // The device's name on a line of its own, its figures under it: a name is long, and the
@@ -92,16 +92,28 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
         heading->setFont(bold);
         heading->setWordWrap(true);
         heading->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        grid->addWidget(heading, 0, int(c) + 1);
+        m_grid->addWidget(heading, 0, int(c) + 1);
+    }
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("sorties_note"));
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_grid->addWidget(m_note, 2 * int(mostRows) + 1, 0, 1, int(columns().size()) + 1);
+    m_grid->setColumnStretch(0, 1);
+}
+
+void OutputTable::makeRows(qsizetype count)
+{
+    if (count <= m_cells.size()) {
+        return;
     }
     const int spanned = int(columns().size()) + 1;
-    // Rows made once and hidden when unused: the navigator passes over hidden cells.
-    for (qsizetype row = 0; row < mostRows; ++row) {
+    for (qsizetype row = m_cells.size(); row < count; ++row) {
         auto *name = new QLabel(this);
         name->setObjectName(QStringLiteral("sortie_%1_nom").arg(row));
         name->setWordWrap(true);
         name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(name, 2 * int(row) + 1, 0, 1, spanned);
+        m_grid->addWidget(name, 2 * int(row) + 1, 0, 1, spanned);
         m_names.append(name);
         QList<QLabel *> cells;
         for (qsizetype c = 0; c < columns().size(); ++c) {
@@ -109,25 +121,22 @@ OutputTable::OutputTable(QWidget *parent) : QGroupBox(QStringLiteral("Par sortie
             cell->setObjectName(QStringLiteral("sortie_%1_%2").arg(row).arg(columns()[c].key));
             cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            grid->addWidget(cell, 2 * int(row) + 2, int(c) + 1);
+            m_grid->addWidget(cell, 2 * int(row) + 2, int(c) + 1);
             cells.append(cell);
         }
         m_cells.append(cells);
     }
-    new CellNavigator(m_cells, this);
-    m_note = new QLabel(this);
-    m_note->setObjectName(QStringLiteral("sorties_note"));
-    m_note->setWordWrap(true);
-    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    grid->addWidget(m_note, 2 * int(mostRows) + 1, 0, 1, spanned);
-    grid->setColumnStretch(0, 1);
+    // The arrows go over every row made; those unused are hidden, and passed over.
+    delete m_navigator;
+    m_navigator = new CellNavigator(m_cells, this);
 }
 
 void OutputTable::showOutputs(const std::vector<history::OutputFigures> &outputs,
                               const QLocale &locale)
 {
     const auto shown = std::min<qsizetype>(mostRows, qsizetype(outputs.size()));
-    for (qsizetype row = 0; row < mostRows; ++row) {
+    makeRows(shown);
+    for (qsizetype row = 0; row < m_cells.size(); ++row) {
         const bool used = row < shown;
         m_names[row]->setVisible(used);
         for (QLabel *cell : m_cells[row]) {

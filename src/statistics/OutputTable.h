@@ -9,9 +9,12 @@
 
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 
 namespace ubrin {
+
+class CellNavigator;
 
 /// The period's figures by the output device the beeps went through, a row per device: its
 /// attempts, timed reactions, median, false starts, time-outs and lapses, the delay the server
@@ -30,6 +33,11 @@ public:
     static constexpr qsizetype mostRows = 20;
 
 private:
+    /// Makes rows up to count, each the first time it is needed.
+    void makeRows(qsizetype count);
+
+    QGridLayout *m_grid = nullptr;
+    CellNavigator *m_navigator = nullptr;
     /// Per row: its device's name, then its cells.
     QList<QLabel *> m_names;
     QList<QList<QLabel *>> m_cells;

@@ -275,6 +275,15 @@ private slots:
         QCOMPARE(groups[2].kind, OutputFigures::Kind::NoDevice);
         QCOMPARE(groups[3].kind, OutputFigures::Kind::Unrecorded);
 
+        // The figures of them all, given, are no device's when there are several.
+        const Figures all = figuresOf(h.attempts);
+        const std::vector<OutputFigures> given = figuresByOutput(h.attempts, h.outputs, {}, &all);
+        QCOMPARE(given.size(), groups.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            QCOMPARE(given[i].figures.attempts(), groups[i].figures.attempts());
+            QCOMPARE(given[i].figures.median, groups[i].figures.median);
+        }
+
         const OutputFigures &head = groups[0];
         QCOMPARE(head.figures.attempts(), 6);
         QCOMPARE(head.figures.timed(), 5);
@@ -420,6 +429,13 @@ private slots:
         }
         const std::vector<OutputFigures> groups = figuresByOutput(attempts, outputs);
         QCOMPARE(groups.size(), std::size_t(1));
+        // One device: the figures of them all, given, are its own.
+        const Figures all = figuresOf(attempts);
+        const std::vector<OutputFigures> given = figuresByOutput(attempts, outputs, {}, &all);
+        QCOMPARE(given.size(), std::size_t(1));
+        QCOMPARE(given[0].figures.median, groups[0].figures.median);
+        QCOMPARE(given[0].figures.attempts(), groups[0].figures.attempts());
+        QCOMPARE(given[0].correctionMs, groups[0].correctionMs);
         QCOMPARE(int(groups[0].kind), kind);
         QCOMPARE(outputLabel(groups[0]), label);
         QCOMPARE(correctionText(groups[0], statisticsLocale()), correction);
