@@ -188,8 +188,9 @@ struct Mark
 class alignas(64) StretchReader
 {
 public:
-    StretchReader(Attempt *out, AttemptOutput *outputsOut, qsizetype room, const Columns &columns)
-        : m_out(out), m_outputsOut(outputsOut), m_room(room), m_columns(columns)
+    StretchReader(Attempt *out, qsizetype room, const Columns &columns)
+        : m_out(out), m_room(room), m_columns(columns),
+          m_readsOutputs(columns.at[Columns::Output] >= 0)
     {
     }
 
@@ -265,6 +266,8 @@ public:
     std::optional<QString> error;
     LineNames sounds;
     OutputNames outputs;
+    /// The device of each attempt kept, by the indices of outputs; empty while none was met.
+    std::vector<AttemptOutput> devices;
     /// The sessions named in this stretch; the first is none.
     LineNames sessions{{std::string()}};
     /// The marks that set attempts aside or take that back, in the file's order: their times
@@ -284,7 +287,7 @@ private:
             return;
         }
         const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session,
-                                                   m_outputsOut ? &m_lineOutput : nullptr);
+                                                   m_readsOutputs ? &m_lineOutput : nullptr);
         if (parsed.kind == ParsedLine::Kind::SetAside ||
             parsed.kind == ParsedLine::Kind::Restored) {
             marks.push_back(
@@ -295,11 +298,16 @@ private:
             ++skipped;
             return;
         }
-        if (m_outputsOut) {
-            m_outputsOut[kept] = {m_lineOutput.reportedDelayMs,
-                                  m_lineOutput.recorded ? outputs.indexOf(m_lineOutput.name,
-                                                                          m_lineOutput.correctionMs)
-                                                        : unrecordedOutput};
+        if (m_readsOutputs && m_lineOutput.recorded && devices.empty()) {
+            // Made when the first device is met: a history of older lines needs none.
+            devices.assign(static_cast<std::size_t>(m_room), AttemptOutput());
+        }
+        if (!devices.empty()) {
+            devices[static_cast<std::size_t>(kept)] = {
+                m_lineOutput.reportedDelayMs,
+                m_lineOutput.recorded
+                    ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
+                    : unrecordedOutput};
         }
         Attempt &attempt = m_out[kept++];
         attempt = parsed.attempt;
@@ -316,9 +324,10 @@ private:
     }
 
     Attempt *m_out;
-    AttemptOutput *m_outputsOut;
     qsizetype m_room;
     Columns m_columns;
+    /// Whether the header has the device columns at all.
+    bool m_readsOutputs;
     std::string m_sound;
     std::string m_session;
     LineOutput m_lineOutput;
@@ -434,16 +443,13 @@ std::vector<Stretch> shareOut(const Layout &layout)
 /// Reads every stretch at once, each into its own slice of attempts (one place per complete
 /// line), so the threads share nothing but the file.
 std::vector<StretchReader> readStretches(const QString &path, const std::vector<Stretch> &stretches,
-                                         const Columns &columns, History &history)
+                                         const Columns &columns, std::vector<Attempt> &attempts)
 {
     std::vector<StretchReader> readers;
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(history.attempts.data() + offset,
-                             history.outputs.of.empty() ? nullptr
-                                                        : history.outputs.of.data() + offset,
-                             s.lines, columns);
+        readers.emplace_back(attempts.data() + offset, s.lines, columns);
         offset += s.lines;
     }
     std::vector<std::thread> running;
@@ -505,6 +511,10 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
 {
     std::vector<Attempt> &attempts = history.attempts;
     std::vector<AttemptOutput> &outputs = history.outputs.of;
+    if (std::any_of(readers.begin(), readers.end(),
+                    [](const StretchReader &r) { return !r.devices.empty(); })) {
+        outputs.resize(attempts.size());
+    }
     QHash<std::pair<QString, quint32>, quint32> outputIndex;
     std::vector<Mark> marks;
     qsizetype kept = 0;
@@ -526,11 +536,11 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
                 a.sound = remap[a.sound];
             }
             a.session = sessionRemap[a.session];
-            if (outputs.empty()) {
+            if (r.devices.empty()) {
                 continue;
             }
             AttemptOutput &o = outputs[to];
-            o = outputs[from];
+            o = r.devices[static_cast<std::size_t>(j)];
             if (o.setting != unrecordedOutput) {
                 o.setting = outputRemap[o.setting];
             }
@@ -545,11 +555,7 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
     }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
-    if (history.outputs.settings.empty()) {
-        // Older lines only: nothing to keep beside them, and the room is given back before the
-        // figures need theirs.
-        outputs = {};
-    } else {
+    if (!outputs.empty()) {
         outputs.resize(static_cast<std::size_t>(kept));
     }
     return marks;
@@ -621,12 +627,8 @@ History readHistory(const QString &path, qsizetype maxLines)
     const std::vector<Stretch> stretches = shareOut(*layout);
     // One place per line; a cut last line is never an attempt.
     history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
-    // A file whose header has no device column holds no device: nothing beside the attempts.
-    if (layout->columns.at[Columns::Output] >= 0) {
-        history.outputs.of.resize(history.attempts.size());
-    }
     const std::vector<StretchReader> readers =
-        readStretches(path, stretches, layout->columns, history);
+        readStretches(path, stretches, layout->columns, history.attempts);
     std::vector<Mark> marks = merge(readers, stretches, history);
     if (layout->span.overlongTail) {
         ++history.skippedLines;

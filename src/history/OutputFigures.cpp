@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace ubrin::history {
 
@@ -140,11 +141,18 @@ std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
                           group != unrecorded ? outputs.settings[output.setting].correctionMs
                                               : std::numeric_limits<float>::quiet_NaN());
     }
-    std::vector<OutputFigures> result;
+    // Each device's ranks are selected apart: on a long history, side by side.
+    std::vector<std::future<OutputFigures>> finishing;
     for (OutputGroup &group : groups) {
         if (group.any) {
-            result.push_back(group.finish());
+            finishing.push_back(
+                std::async(attempts.size() > 100'000 ? std::launch::async : std::launch::deferred,
+                           [&group] { return group.finish(); }));
         }
+    }
+    std::vector<OutputFigures> result;
+    for (std::future<OutputFigures> &finished : finishing) {
+        result.push_back(finished.get());
     }
     std::stable_sort(result.begin(), result.end(),
                      [](const OutputFigures &a, const OutputFigures &b) {
