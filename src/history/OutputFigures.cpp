@@ -83,30 +83,31 @@ std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
     // One group per device name, whatever its corrections; then the presses without a device,
     // then the older lines.
     std::vector<OutputGroup> groups;
-    QHash<QString, quint32> byName;
-    std::vector<quint32> groupOfSetting;
-    groupOfSetting.reserve(outputs.settings.size());
-    const auto groupOf = [&](OutputFigures::Kind kind, const QString &name) {
-        const QString key = kind == OutputFigures::Kind::Device     ? name
-                            : kind == OutputFigures::Kind::NoDevice ? QStringLiteral("\n1")
-                                                                    : QStringLiteral("\n2");
-        const auto known = byName.constFind(key);
-        if (known != byName.cend()) {
-            return *known;
-        }
-        const auto at = static_cast<quint32>(groups.size());
-        byName.insert(key, at);
+    const auto addGroup = [&](OutputFigures::Kind kind, const QString &name) {
         groups.emplace_back();
         groups.back().shown.kind = kind;
-        groups.back().shown.name = kind == OutputFigures::Kind::Device ? name : QString();
-        return at;
+        groups.back().shown.name = name;
+        return static_cast<quint32>(groups.size() - 1);
     };
+    QHash<QString, quint32> byName;
+    std::optional<quint32> noDevice;
+    std::vector<quint32> groupOfSetting;
+    groupOfSetting.reserve(outputs.settings.size());
     for (const OutputSetting &setting : outputs.settings) {
-        groupOfSetting.push_back(setting.name.isEmpty()
-                                     ? groupOf(OutputFigures::Kind::NoDevice, {})
-                                     : groupOf(OutputFigures::Kind::Device, setting.name));
+        if (setting.name.isEmpty()) {
+            if (!noDevice) {
+                noDevice = addGroup(OutputFigures::Kind::NoDevice, {});
+            }
+            groupOfSetting.push_back(*noDevice);
+            continue;
+        }
+        const auto known = byName.constFind(setting.name);
+        const quint32 group =
+            known != byName.cend() ? *known : addGroup(OutputFigures::Kind::Device, setting.name);
+        byName.insert(setting.name, group);
+        groupOfSetting.push_back(group);
     }
-    const quint32 unrecorded = groupOf(OutputFigures::Kind::Unrecorded, {});
+    const quint32 unrecorded = addGroup(OutputFigures::Kind::Unrecorded, {});
     const auto groupAt = [&](std::size_t i) {
         const quint32 setting = i < outputs.of.size() ? outputs.of[i].setting : unrecordedOutput;
         return setting < groupOfSetting.size() ? groupOfSetting[setting] : unrecorded;

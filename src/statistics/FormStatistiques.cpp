@@ -8,7 +8,6 @@
 #include "HistoryReader.h"
 #include "HistoryRecorder.h"
 #include "MessageBox.h"
-#include "OutputTable.h"
 #include "ProgramIcon.h"
 #include "SetWindowPos.h"
 #include "StatisticsCharts.h"
@@ -75,7 +74,11 @@ QString groupName(std::size_t group)
 FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     : FormWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(mainWindow), m_setup(std::move(setup))
+      m_mainWindow(mainWindow), m_setup(std::move(setup)), m_outputsWindow([this] {
+          return new FormSortiesStatistiques(
+              this, history::periodName(m_report.period, m_history, history::statisticsLocale()),
+              m_report.byOutput);
+      })
 {
     setObjectName(QStringLiteral("FormStatistiques"));
     // Owned by the main window, as a dialog, so that a click on the disabled main window cannot
@@ -293,8 +296,6 @@ void FormStatistiques::buildCharts(QWidget *content)
     m_daily = view(QStringLiteral("medianeParJour"), QStringLiteral("Médiane par jour"));
     // By moment, below the pictures of the whole period, above how it is all worked out.
     buildWhen(content);
-    m_outputs = new OutputTable(content);
-    content->layout()->addWidget(m_outputs);
     auto *methods = new QGroupBox(QStringLiteral("Comment les chiffres sont calculés"), content);
     methods->setObjectName(QStringLiteral("aide"));
     auto *methodsLayout = new QVBoxLayout(methods);
@@ -314,6 +315,13 @@ void FormStatistiques::buildButtons()
     m_export->setObjectName(QStringLiteral("exporter"));
     m_export->setAutoDefault(false);
     connect(m_export, &QPushButton::clicked, this, &FormStatistiques::exportClick);
+    m_outputs = new QPushButton(QStringLiteral("Par &sortie son…"), this);
+    m_outputs->setObjectName(QStringLiteral("sorties"));
+    m_outputs->setAutoDefault(false);
+    m_outputs->setToolTip(QStringLiteral(
+        "Les chiffres de la période pour chaque sortie son par laquelle le bip est passé, avec le "
+        "délai annoncé par le serveur et la correction."));
+    connect(m_outputs, &QPushButton::clicked, this, &FormStatistiques::outputsClick);
     m_setAside = new QPushButton(QStringLiteral("É&carter le dernier essai"), this);
     m_setAside->setObjectName(QStringLiteral("ecarter"));
     m_setAside->setAutoDefault(false);
@@ -336,6 +344,7 @@ void FormStatistiques::buildButtons()
     m_status->setMinimumWidth(0);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_export);
+    row->addWidget(m_outputs);
     row->addWidget(m_setAside);
     row->addWidget(m_restore);
     row->addWidget(m_status, 1);
@@ -406,6 +415,7 @@ void FormStatistiques::Form_Load()
 
 void FormStatistiques::Form_Unload()
 {
+    m_outputsWindow.unload();
     if (m_mainWindow) {
         m_mainWindow->setEnabled(true);
     }
@@ -583,7 +593,6 @@ void FormStatistiques::showReport()
                                     (c < 2 ? QStringLiteral(", n = ") + line.n : QString()));
         }
     }
-    m_outputs->showOutputs(m_report.byOutput, locale);
     m_difference->setVisible(comparing);
     m_difference->setText(QStringLiteral("Différence des médianes, %1 / %2 : %3")
                               .arg(history::periodName(m_report.period, m_history, locale),
@@ -655,6 +664,13 @@ void FormStatistiques::markAttempt(const history::Attempt *(history::HistoryReco
     refresh();
     m_status->setText(QStringLiteral("Essai de %1 %2").arg(name, done));
     m_status->setToolTip(m_status->text());
+}
+
+void FormStatistiques::outputsClick()
+{
+    // The figures of the period shown now: a window made earlier for another one goes.
+    m_outputsWindow.unload();
+    m_outputsWindow.show();
 }
 
 history::ExportFilter FormStatistiques::periodFilter() const

@@ -131,6 +131,11 @@ void OutputTable::makeRows(qsizetype count)
     m_navigator = new CellNavigator(m_cells, this);
 }
 
+QLabel *OutputTable::firstCell() const
+{
+    return m_cells.isEmpty() || m_cells[0][0]->isHidden() ? nullptr : m_cells[0][0];
+}
+
 void OutputTable::showOutputs(const std::vector<history::OutputFigures> &outputs,
                               const QLocale &locale)
 {

@@ -29,6 +29,9 @@ public:
     /// Shows outputs, the first mostRows of them, and says how many more there are.
     void showOutputs(const std::vector<history::OutputFigures> &outputs, const QLocale &locale);
 
+    /// The table's Tab stop, the first device's first figure; null when there is no device.
+    QLabel *firstCell() const;
+
     /// The most devices listed: a made-up file may name thousands; `--stats` gives them all.
     static constexpr qsizetype mostRows = 20;
 

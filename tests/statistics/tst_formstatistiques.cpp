@@ -572,18 +572,35 @@ private slots:
         FormStatistiques &window = lazy.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The figures by device are a window over this one, of the period shown when opened.
+        QVERIFY(!window.outputsWindow());
+        window.findChild<QPushButton *>(QStringLiteral("sorties"))->click();
+        FormSortiesStatistiques *devices = window.outputsWindow();
+        QVERIFY(devices);
+        QVERIFY(!window.isEnabled());
         // A cell not found reads as "(none)", so that a comparison says which.
         QLabel missing(QStringLiteral("(none)"));
         missing.setAccessibleName(missing.text());
         const auto label = [&](const QString &name) {
-            auto *found = window.findChild<QLabel *>(name);
+            auto *found = window.outputsWindow() ? window.outputsWindow()->findChild<QLabel *>(name)
+                                                 : nullptr;
             return found ? found : &missing;
         };
         QCOMPARE(label(QStringLiteral("sortie_0_nom"))->accessibleName(), QStringLiteral("casque"));
         QCOMPARE(label(QStringLiteral("sortie_0_delai"))->text(), QStringLiteral("12,0 ms (1)"));
         QVERIFY(!label(QStringLiteral("sortie_1_nom"))->isVisibleTo(&window));
 
+        // Escape closes it, as its button does; the window under it is given back.
+        QTest::keyClick(devices, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.outputsWindow());
+        QVERIFY(window.isEnabled());
         window.choosePeriod({history::Period::All, 0});
+        window.outputsClick();
+        QVERIFY(window.outputsWindow());
+        QVERIFY(QTest::qWaitForWindowActive(window.outputsWindow()));
+        QCOMPARE(label(QStringLiteral("periode"))->text(),
+                 QStringLiteral("Période : Tous les essais"));
         // The latest used first, the older lines last.
         const QStringList rows{headset, speakers,
                                QStringLiteral("Sortie inconnue (lignes anciennes)")};
@@ -602,26 +619,27 @@ private slots:
         QCOMPARE(label(QStringLiteral("sortie_0_nom"))->accessibleName(),
                  headset + QStringLiteral(" — correction changée : de 0,0 ms à 152,1 ms"));
 
-        // One Tab stop, its first cell; the arrows go from cell to cell, each said whole.
+        // One Tab stop, its first cell, where the keyboard starts; the arrows go from cell to
+        // cell, each said whole.
         QLabel *first = label(QStringLiteral("sortie_0_essais"));
         QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
-        first->setFocus();
-        const auto focusedName = [] {
-            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                               : QString();
-        };
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        // Within its window: the window under it may still be taking its activation back.
+        FormSortiesStatistiques *shown = window.outputsWindow();
+        QCOMPARE(shown->focusWidget(), first);
+        const auto focused = [shown] { return shown->focusWidget(); };
+        const auto focusedName = [&] { return focused() ? focused()->objectName() : QString(); };
+        QTest::keyClick(focused(), Qt::Key_End);
         QCOMPARE(focusedName(), QStringLiteral("sortie_0_correction"));
-        QCOMPARE(QApplication::focusWidget()->accessibleName(),
+        QCOMPARE(focused()->accessibleName(),
                  QStringLiteral("Correction, %1 : 152,1 ms (a changé : de 0,0 ms à 152,1 ms)")
                      .arg(headset));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QCOMPARE(QApplication::focusWidget()->accessibleName(),
+        QTest::keyClick(focused(), Qt::Key_Left);
+        QCOMPARE(focused()->accessibleName(),
                  QStringLiteral("Délai annoncé (médiane), %1 : 41,0 ms, n = 2").arg(headset));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(focused(), Qt::Key_Down);
         QCOMPARE(focusedName(), QStringLiteral("sortie_1_delai"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QTest::keyClick(focused(), Qt::Key_Down);
         // Past the last device: no hidden row takes the focus.
         QCOMPARE(focusedName(), QStringLiteral("sortie_2_delai"));
     }
