@@ -549,10 +549,8 @@ private slots:
         bytes += at(3) + ",timeout,,Rapide,12,3.000,test" + session + headset.toUtf8() +
                  ",41.500,152.125\n";
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
-
         QWidget main;
         // This run's attempts, their devices as the recorder keeps them.
         Session run(dir.filePath(QStringLiteral("session.csv")));
