@@ -80,6 +80,16 @@ std::vector<OutputFigures> figuresByOutput(std::span<const Attempt> attempts,
                                            const AttemptOutputs &outputs,
                                            const Selection &selection, const Figures *together)
 {
+    if (together && outputs.of.empty()) {
+        // A history of older lines only: one group, the period's own figures.
+        if (together->attempts() == 0) {
+            return {};
+        }
+        OutputFigures older;
+        older.kind = OutputFigures::Kind::Unrecorded;
+        older.figures = *together;
+        return {older};
+    }
     // One group per device name, whatever its corrections; then the presses without a device,
     // then the older lines.
     std::vector<OutputGroup> groups;

@@ -335,6 +335,11 @@ private slots:
         QCOMPARE(bare.size(), std::size_t(1));
         QCOMPARE(bare[0].kind, OutputFigures::Kind::Unrecorded);
         QCOMPARE(bare[0].figures.attempts(), qsizetype(h.attempts.size()));
+        const std::vector<OutputFigures> bareGiven =
+            figuresByOutput(h.attempts, AttemptOutputs(), {}, &all);
+        QCOMPARE(bareGiven.size(), std::size_t(1));
+        QCOMPARE(bareGiven[0].kind, OutputFigures::Kind::Unrecorded);
+        QCOMPARE(bareGiven[0].figures.median, bare[0].figures.median);
     }
 
     // This run's devices, from the recorder, are those the file gives back once read again.
