@@ -125,15 +125,22 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     report.session = figuresOf(sessionAttempts);
     charts.get();
     when.get();
-    // After the others, not beside them: its times would come on top of theirs in memory.
-    if (!session) {
-        report.byOutput =
-            figuresByOutput(history.attempts, history.outputs, selection, &report.byRange[0]);
-    }
+
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;
     report.truncated = history.truncated;
     return report;
+}
+
+std::vector<OutputFigures> outputFiguresOf(const History &history, const StatsReport &report,
+                                           qint64 today)
+{
+    if (report.period.period == Period::Session) {
+        return {};
+    }
+    return figuresByOutput(history.attempts, history.outputs,
+                           selectionOf(report.period, today, history.sessionDays),
+                           &report.byRange[0]);
 }
 
 Selection selectionOf(PeriodChoice period, qint64 today, std::span<const qint64> sessionDays)

@@ -439,11 +439,6 @@ void FormStatistiques::choosePeriod(history::PeriodChoice period)
     const QByteArray own = m_setup.recorder ? m_setup.recorder->session() : QByteArray();
     m_report =
         history::reportOf(m_history, sessionAttempts(), period, m_setup.today(), m_comparison, own);
-    if (period.period == history::Period::Session && m_setup.recorder) {
-        // This run's attempts are the recorder's, written or not: their devices too.
-        m_report.byOutput = history::figuresByOutput(
-            sessionAttempts(), m_setup.recorder->sessionOutputs(), {}, &m_report.byRange[0]);
-    }
     showReport();
     // A period with more ranges, or a comparison, takes more columns: no column is cut while
     // the screen has room for it.
@@ -668,6 +663,17 @@ void FormStatistiques::markAttempt(const history::Attempt *(history::HistoryReco
 
 void FormStatistiques::outputsClick()
 {
+    // Worked out when asked for, so that opening Statistiques costs nothing more. This run's
+    // attempts are the recorder's, written or not: their devices too.
+    if (m_report.period.period == history::Period::Session) {
+        m_report.byOutput =
+            m_setup.recorder
+                ? history::figuresByOutput(sessionAttempts(), m_setup.recorder->sessionOutputs(),
+                                           {}, &m_report.byRange[0])
+                : std::vector<history::OutputFigures>();
+    } else {
+        m_report.byOutput = history::outputFiguresOf(m_history, m_report, m_setup.today());
+    }
     // The figures of the period shown now: a window made earlier for another one goes.
     m_outputsWindow.unload();
     m_outputsWindow.show();

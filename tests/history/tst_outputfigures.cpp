@@ -455,8 +455,12 @@ private slots:
         const History h = readHistory(path);
         const qint64 today = QDate(1970, 1, 1).daysTo(QDate(2026, 12, 22));
         const QLocale locale = statisticsLocale();
-        const QStringList text =
-            reportText(reportOf(h, {}, {Period::All, 0}, today), h, path, locale).split(u'\n');
+        const auto withDevices = [&](Period period) {
+            StatsReport report = reportOf(h, {}, {period, 0}, today);
+            report.byOutput = outputFiguresOf(h, report, today);
+            return report;
+        };
+        const QStringList text = reportText(withDevices(Period::All), h, path, locale).split(u'\n');
         const auto from = std::find(text.begin(), text.end(),
                                     QStringLiteral("Par sortie son (Tous les essais) :"));
         QVERIFY2(from != text.end(), qPrintable(text.join(u'\n')));
@@ -486,8 +490,7 @@ private slots:
                  qPrintable(*median));
 
         // Today: the older lines, of the day before, are not among them.
-        const QString ofToday =
-            reportText(reportOf(h, {}, {Period::Today, 0}, today), h, path, locale);
+        const QString ofToday = reportText(withDevices(Period::Today), h, path, locale);
         QVERIFY(ofToday.contains(
             QStringLiteral("Par sortie son (Aujourd'hui) :\nSortie « %1 »").arg(headset)));
         QVERIFY(!ofToday.contains(QStringLiteral("Sortie inconnue")));
