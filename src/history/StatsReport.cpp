@@ -539,9 +539,6 @@ QString outputsText(const StatsReport &report, const History &history, const QLo
 {
     QString text =
         QStringLiteral("Par sortie son (%1) :\n").arg(periodName(report.period, history, locale));
-    if (report.byOutput.empty()) {
-        return text + QStringLiteral("  aucun essai\n");
-    }
     const auto row = [](const QString &label, const QString &value) -> QString {
         return QStringLiteral("  ") + QString(label + QStringLiteral(" :")).leftJustified(44) +
                u' ' + value;
@@ -612,7 +609,10 @@ QString reportText(const StatsReport &report, const History &history, const QStr
             text += figuresText(rangeName(range), f, locale);
         }
     }
-    text += outputsText(report, history, locale);
+    // Worked out only when asked for; a period without attempts has no device either.
+    if (!report.byOutput.empty()) {
+        text += outputsText(report, history, locale);
+    }
     if (report.comparison.kind != Comparison::Kind::None) {
         text += comparisonText(report, history, locale);
     }
