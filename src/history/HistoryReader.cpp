@@ -8,8 +8,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -175,6 +177,37 @@ struct OutputNames
     static bool sameNumber(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 };
 
+/// The devices beside the attempts, one place per line as the attempts have, made for all
+/// stretches at once by the first one that meets a device: a history of older lines needs none.
+class SharedDevices
+{
+public:
+    SharedDevices(std::vector<AttemptOutput> &devices, std::size_t size)
+        : m_devices(devices), m_size(size)
+    {
+    }
+
+    /// The first of the places; made when first asked for, by whichever thread asks first.
+    AttemptOutput *places()
+    {
+        if (AttemptOutput *made = m_places.load(std::memory_order_acquire)) {
+            return made;
+        }
+        const std::lock_guard<std::mutex> lock(m_making);
+        if (!m_places.load(std::memory_order_relaxed)) {
+            m_devices.assign(m_size, AttemptOutput());
+            m_places.store(m_devices.data(), std::memory_order_release);
+        }
+        return m_places.load(std::memory_order_relaxed);
+    }
+
+private:
+    std::vector<AttemptOutput> &m_devices;
+    const std::size_t m_size;
+    std::mutex m_making;
+    std::atomic<AttemptOutput *> m_places{nullptr};
+};
+
 /// A line that sets an attempt aside (or takes that back), by its time and session.
 struct Mark
 {
@@ -188,8 +221,10 @@ struct Mark
 class alignas(64) StretchReader
 {
 public:
-    StretchReader(Attempt *out, qsizetype room, const Columns &columns)
-        : m_out(out), m_room(room), m_columns(columns),
+    /// The stretch's attempts go to out, its devices to devices from offset on.
+    StretchReader(Attempt *out, SharedDevices &devices, qsizetype offset, qsizetype room,
+                  const Columns &columns)
+        : m_out(out), m_devices(devices), m_offset(offset), m_room(room), m_columns(columns),
           m_readsOutputs(columns.at[Columns::Output] >= 0)
     {
     }
@@ -266,8 +301,6 @@ public:
     std::optional<QString> error;
     LineNames sounds;
     OutputNames outputs;
-    /// The device of each attempt kept, by the indices of outputs; empty while none was met.
-    std::vector<AttemptOutput> devices;
     /// The sessions named in this stretch; the first is none.
     LineNames sessions{{std::string()}};
     /// The marks that set attempts aside or take that back, in the file's order: their times
@@ -298,16 +331,14 @@ private:
             ++skipped;
             return;
         }
-        if (m_readsOutputs && m_lineOutput.recorded && devices.empty()) {
-            // Made when the first device is met: a history of older lines needs none.
-            devices.assign(static_cast<std::size_t>(m_room), AttemptOutput());
+        if (m_readsOutputs && m_lineOutput.recorded && !m_places) {
+            m_places = m_devices.places() + m_offset;
         }
-        if (!devices.empty()) {
-            devices[static_cast<std::size_t>(kept)] = {
-                m_lineOutput.reportedDelayMs,
-                m_lineOutput.recorded
-                    ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
-                    : unrecordedOutput};
+        if (m_places) {
+            m_places[kept] = {m_lineOutput.reportedDelayMs,
+                              m_lineOutput.recorded
+                                  ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
+                                  : unrecordedOutput};
         }
         Attempt &attempt = m_out[kept++];
         attempt = parsed.attempt;
@@ -324,6 +355,10 @@ private:
     }
 
     Attempt *m_out;
+    SharedDevices &m_devices;
+    qsizetype m_offset;
+    /// This stretch's first place among the shared ones, once it met a device.
+    AttemptOutput *m_places = nullptr;
     qsizetype m_room;
     Columns m_columns;
     /// Whether the header has the device columns at all.
@@ -443,13 +478,14 @@ std::vector<Stretch> shareOut(const Layout &layout)
 /// Reads every stretch at once, each into its own slice of attempts (one place per complete
 /// line), so the threads share nothing but the file.
 std::vector<StretchReader> readStretches(const QString &path, const std::vector<Stretch> &stretches,
-                                         const Columns &columns, std::vector<Attempt> &attempts)
+                                         const Columns &columns, std::vector<Attempt> &attempts,
+                                         SharedDevices &devices)
 {
     std::vector<StretchReader> readers;
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(attempts.data() + offset, s.lines, columns);
+        readers.emplace_back(attempts.data() + offset, devices, offset, s.lines, columns);
         offset += s.lines;
     }
     std::vector<std::thread> running;
@@ -511,10 +547,6 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
 {
     std::vector<Attempt> &attempts = history.attempts;
     std::vector<AttemptOutput> &outputs = history.outputs.of;
-    if (std::any_of(readers.begin(), readers.end(),
-                    [](const StretchReader &r) { return !r.devices.empty(); })) {
-        outputs.resize(attempts.size());
-    }
     QHash<std::pair<QString, quint32>, quint32> outputIndex;
     std::vector<Mark> marks;
     qsizetype kept = 0;
@@ -536,11 +568,11 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
                 a.sound = remap[a.sound];
             }
             a.session = sessionRemap[a.session];
-            if (r.devices.empty()) {
+            if (outputs.empty()) {
                 continue;
             }
             AttemptOutput &o = outputs[to];
-            o = r.devices[static_cast<std::size_t>(j)];
+            o = outputs[from];
             if (o.setting != unrecordedOutput) {
                 o.setting = outputRemap[o.setting];
             }
@@ -627,8 +659,9 @@ History readHistory(const QString &path, qsizetype maxLines)
     const std::vector<Stretch> stretches = shareOut(*layout);
     // One place per line; a cut last line is never an attempt.
     history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
+    SharedDevices devices(history.outputs.of, history.attempts.size());
     const std::vector<StretchReader> readers =
-        readStretches(path, stretches, layout->columns, history.attempts);
+        readStretches(path, stretches, layout->columns, history.attempts, devices);
     std::vector<Mark> marks = merge(readers, stretches, history);
     if (layout->span.overlongTail) {
         ++history.skippedLines;
