@@ -17,6 +17,7 @@ from .scenarios import (ABOUT_TITLE, HELP_TITLE, LONGEST_WAIT, RECORD_DIALOG_TIT
 from .screen_reader import ScreenReader
 
 STATISTICS_TITLE = "Statistiques : Ubrin Test"
+OUTPUTS_TITLE = "Statistiques par sortie son : Ubrin Test"
 OUTPUT_TITLE = "Sortie son"
 EMPTY_NAME_MESSAGE = "Un charactere minimum SVP"
 NAME_LABEL = "Entrée votre Nom :"
@@ -323,5 +324,37 @@ def check_statistics_values(ctx, reader):
     focus = reader.focus()
     ctx.expect(focus and focus["name"] == "Aujourd'hui",
                f"the period choice after the change: {focus!r}")
+    check_statistics_by_output(ctx, reader)
+
+
+def check_statistics_by_output(ctx, reader):
+    """"Par sortie son…" opens a dialog over Statistiques: Orca says it, then the first figure
+    the keyboard is on; every cell is named with its column, its device and its value; Escape
+    gives Statistiques back."""
+    mark = time.monotonic()
+    chord(ctx, "alt+s")
+    reader.wait_said(lambda text: text.strip().startswith(OUTPUTS_TITLE), 5, since=mark,
+                     what=f"Orca to present {OUTPUTS_TITLE!r}")
+    heard = reader.wait_said(lambda text: text.startswith("Essais, "), 5, since=mark,
+                             what="Orca to say the first device's attempts")
+    ctx.note(f"{OUTPUTS_TITLE!r}: Orca said {[u.text for u in reader.program_said(mark)]!r}")
+    top = {w["name"]: w for w in reader.windows()}.get(OUTPUTS_TITLE)
+    ctx.expect(top is not None and top["role"] == "dialog", f"{OUTPUTS_TITLE!r} is {top!r}")
+    names = [o["name"] for o in reader.tree(OUTPUTS_TITLE)]
+    delays = [n for n in names if n.startswith("Délai annoncé (médiane), ")]
+    corrections = [n for n in names if n.startswith("Correction, ")]
+    ctx.note(f"by output device: {heard.text!r}, {delays!r}, {corrections!r}")
+    ctx.expect(any(re.fullmatch(r"Délai annoncé \(médiane\), .+ : \d+,\d ms, n = \d+", n)
+                   for n in delays), f"the reported delay as the tree names it: {delays!r}")
+    ctx.expect(any(re.fullmatch(r"Correction, .+ : -?\d+,\d ms.*", n) for n in corrections),
+               f"the correction as the tree names it: {corrections!r}")
+    mark = time.monotonic()
+    ctx.display.key("Right")
+    moved = reader.wait_said(lambda text: text.startswith("Médiane, "), 5, since=mark,
+                             what="Orca to say the next cell")
+    ctx.note(f"by output device, Right: Orca said {moved.text!r}")
+    ctx.display.key("Escape")
+    wait_until(lambda: OUTPUTS_TITLE not in {w["name"] for w in reader.windows()}, 5, 0.1,
+               f"{OUTPUTS_TITLE!r} to close")
 
 SCENARIOS = {"accessibility": scenario_accessibility}

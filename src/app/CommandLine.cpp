@@ -108,8 +108,9 @@ int printStatistics(const QString &periodWord, const QString &compareWord)
         std::fprintf(stderr, "%s\n", qPrintable(why.arg(shown)));
         return 1;
     }
-    const history::StatsReport report =
-        history::reportOf(read, {}, *period, history::localToday(), *comparison);
+    const qint64 today = history::localToday();
+    history::StatsReport report = history::reportOf(read, {}, *period, today, *comparison);
+    report.byOutput = history::outputFiguresOf(read, report, today);
     std::fputs(
         history::reportText(report, read, shown, history::statisticsLocale()).toUtf8().constData(),
         stdout);

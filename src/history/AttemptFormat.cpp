@@ -78,6 +78,11 @@ QByteArray lineOf(const AttemptEntry &entry, QByteArrayView outcome, const Colum
             // A column of the user's, or one this version does not write: left empty.
             texts.push_back(known != fields.end() ? textOf(*known) : std::string());
         }
+        // Device columns the header does not name: a line without a device stays as the
+        // header has it.
+        if (form.devicesAddedAt >= 0 && !entry.output) {
+            texts.resize(std::min(texts.size(), std::size_t(form.devicesAddedAt)));
+        }
     }
     QByteArray line = joinFields(texts, form.separator);
     line.append(form.crlf ? "\r\n" : "\n");

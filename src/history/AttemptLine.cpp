@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -83,6 +84,21 @@ bool parseInt(std::string_view s, int &value)
     }
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     return error == std::errc() && end == s.data() + s.size();
+}
+
+/// A number of the device columns, which may be below zero (a correction); NaN when it is no
+/// number.
+float signedNumberOr(std::string_view s)
+{
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) {
+        s.remove_prefix(1);
+    }
+    double value = 0.0;
+    if ((!s.empty() && s.front() == '-') || !parseNumber(s, value)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    return static_cast<float>(negative ? -value : value);
 }
 
 /// The most columns a line is split into: the fields read are among the first ones.
@@ -337,6 +353,16 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
         columns.at[Session] = Session;
         columns.names.emplace_back(columnNames[Session]);
     }
+    // The header of a file begun before the device columns: the lines appended since write them
+    // after the others too, or the device of every new attempt would be lost.
+    if (columns.at[Output] < 0 && columns.names.size() == Output &&
+        std::equal(columns.at.begin(), columns.at.begin() + Output, Columns().at.begin())) {
+        columns.devicesAddedAt = Output;
+        for (std::size_t f = Output; f < Count; ++f) {
+            columns.at[f] = static_cast<int>(f);
+            columns.names.emplace_back(columnNames[f]);
+        }
+    }
     if (columns.at[When] < 0) {
         return std::nullopt;
     }
@@ -352,7 +378,7 @@ std::optional<Columns> Columns::fromHeader(QByteArrayView line)
 }
 
 ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
-                            std::string &session)
+                            std::string &session, LineOutput *output)
 {
     ParsedLine parsed;
     std::string_view text(line.data(), static_cast<std::size_t>(line.size()));
@@ -410,6 +436,13 @@ ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::st
         return parsed;
     }
     sound.assign(field(Columns::Sound));
+    if (output) {
+        const int at = columns.at[Columns::Output];
+        output->recorded = at >= 0 && at < count;
+        output->name.assign(field(Columns::Output));
+        output->reportedDelayMs = signedNumberOr(field(Columns::OutputDelay));
+        output->correctionMs = signedNumberOr(field(Columns::Correction));
+    }
     parsed.kind = ParsedLine::Kind::Attempt;
     return parsed;
 }

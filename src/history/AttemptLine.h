@@ -70,6 +70,9 @@ struct Columns
     bool crlf = false;
     /// The names of the header, in its order, unquoted; empty without a header.
     std::vector<std::string> names;
+    /// For a header written before the device columns: where they begin in names, placed after
+    /// the header's own; a line leaves them out when it has no device. -1 for other headers.
+    int devicesAddedAt = -1;
 
     /// The columns a header names; nothing when the line is no header.
     static std::optional<Columns> fromHeader(QByteArrayView line);
@@ -145,11 +148,23 @@ struct ParsedLine
     ubrin::history::Attempt attempt;
 };
 
+/// The device columns of one line as read.
+struct LineOutput
+{
+    /// The output column; empty for a press before the beep, which went through no device.
+    std::string name;
+    /// Whether the line has the output column at all: lines written before it have not.
+    bool recorded = false;
+    /// The reported delay and the correction, in milliseconds; NaN where a field is empty or is
+    /// no number.
+    float reportedDelayMs = 0.0f;
+    float correctionMs = 0.0f;
+};
+
 /// Reads one line (without its line end) laid out as columns says; the sound and session
-/// columns go to sound and session. The device columns are not needed for the figures, and are
-/// passed over.
+/// columns go to sound and session, and the device columns to output unless it is null.
 ParsedLine parseHistoryLine(QByteArrayView line, const Columns &columns, std::string &sound,
-                            std::string &session);
+                            std::string &session, LineOutput *output = nullptr);
 
 /// Reads one line of the columns as written. Nothing when the line is not an attempt: too few
 /// fields, an unknown outcome or mode, a bad date or number, a delay that is no reaction time

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Figures.h"
 
+#include "FigureBuilder.h"
+
 #include "WaitRangeOptions.h"
 
 #include <algorithm>
@@ -16,31 +18,6 @@ namespace {
 bool counts(const Attempt &a)
 {
     return a.outcome == Outcome::Reaction && a.delayMs >= anticipationMs;
-}
-
-/// The same as quantile() over values sorted, for each of ps in ascending order, but values are
-/// only partly reordered: each rank is selected among those above the one before.
-template <std::size_t N>
-std::array<double, N> selectedQuantiles(std::vector<double> &values,
-                                        const std::array<double, N> &ps)
-{
-    std::array<double, N> result{};
-    auto from = values.begin();
-    for (std::size_t i = 0; i < N; ++i) {
-        const double rank = std::clamp(ps[i], 0.0, 1.0) * static_cast<double>(values.size() - 1);
-        const auto below = static_cast<std::size_t>(std::floor(rank));
-        const auto at = values.begin() + static_cast<std::ptrdiff_t>(below);
-        if (at >= from) {
-            std::nth_element(from, at, values.end());
-            from = at + 1;
-        }
-        const double low = *at;
-        // Everything after the selected rank is no smaller: the next rank is the least of them.
-        const double high =
-            below + 1 < values.size() ? *std::min_element(at + 1, values.end()) : low;
-        result[i] = low + (high - low) * (rank - static_cast<double>(below));
-    }
-    return result;
 }
 
 } // namespace
@@ -115,113 +92,75 @@ std::optional<Range> rangeOf(const Attempt &a)
     return std::nullopt;
 }
 
-namespace {
-
-/// Counts the attempts it is given and keeps their times, then works out the figures.
-class FigureBuilder
+Figures FigureBuilder::finish()
 {
-public:
-    void add(const Attempt &a)
-    {
-        switch (a.outcome) {
-        case Outcome::Reaction:
-            ++m_f.reactions;
-            if (a.delayMs < anticipationMs) {
-                ++m_f.anticipations;
-            } else {
-                m_delays.push_back(a.delayMs);
-                if (a.delayMs >= lapseMs) {
-                    ++m_f.slowReactions;
-                }
-            }
-            break;
-        case Outcome::FalseStart:
-            ++m_f.earlyPresses;
-            break;
-        case Outcome::Timeout:
-            ++m_f.timeouts;
-            break;
-        }
-    }
-
-    void reserve(std::size_t n) { m_delays.reserve(n); }
-
-    Figures finish()
-    {
-        Figures f = m_f;
-        std::vector<double> &delays = m_delays;
-        if (delays.empty()) {
-            return f;
-        }
-        const double n = static_cast<double>(delays.size());
-        double sum = 0.0;
-        double speeds = 0.0;
-        for (const double d : delays) {
-            sum += d;
-            speeds += 1000.0 / d;
-        }
-        const double mean = sum / n;
-        f.best = *std::min_element(delays.begin(), delays.end());
-        f.mean = mean;
-        f.speed = speeds / n;
-        if (delays.size() > 1) {
-            // Two passes: the deviations from the mean, not sums of squares, keep the precision.
-            double squares = 0.0;
-            for (const double d : delays) {
-                squares += (d - mean) * (d - mean);
-            }
-            f.sd = std::sqrt(squares / (n - 1.0));
-        }
-        // A million reactions: selecting the ranks is several times cheaper than sorting them.
-        const auto [p10, median, p90] = selectedQuantiles(delays, std::array{0.1, 0.5, 0.9});
-        f.p10 = p10;
-        f.median = median;
-        f.p90 = p90;
-        // A tenth of the reactions, rounded down, and at least one. The ranks of p10 and p90
-        // are in place already, everything below and above them on its side: the tenths are
-        // selected among those only (and not at all when the ranks are where they end).
-        const std::size_t count = delays.size();
-        const auto tenth = std::max<std::size_t>(1, count / 10);
-        f.tenthCount = static_cast<qsizetype>(tenth);
-        const auto rankOf = [count](double p) {
-            return static_cast<std::size_t>(std::floor(p * static_cast<double>(count - 1)));
-        };
-        const auto speedOf = [](auto from, auto to) {
-            double total = 0.0;
-            for (auto it = from; it != to; ++it) {
-                total += 1000.0 / *it;
-            }
-            return total / static_cast<double>(to - from);
-        };
-        const auto meanOf = [](auto from, auto to) {
-            double total = 0.0;
-            for (auto it = from; it != to; ++it) {
-                total += *it;
-            }
-            return total / static_cast<double>(to - from);
-        };
-        const auto begin = delays.begin();
-        const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
-        const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
-        if (cut - 1 != p10At) {
-            std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
-        }
-        f.fastestTenthMs = meanOf(begin, cut);
-        const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
-        const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
-        if (slowCut - 1 != p90At) {
-            std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
-        }
-        f.slowestTenthSpeed = speedOf(slowCut, delays.end());
+    Figures f = m_f;
+    std::vector<double> &delays = m_delays;
+    if (delays.empty()) {
         return f;
     }
-
-private:
-    Figures m_f;
-    std::vector<double> m_delays;
-};
-
-} // namespace
+    const double n = static_cast<double>(delays.size());
+    double sum = 0.0;
+    double speeds = 0.0;
+    for (const double d : delays) {
+        sum += d;
+        speeds += 1000.0 / d;
+    }
+    const double mean = sum / n;
+    f.best = *std::min_element(delays.begin(), delays.end());
+    f.mean = mean;
+    f.speed = speeds / n;
+    if (delays.size() > 1) {
+        // Two passes: the deviations from the mean, not sums of squares, keep the precision.
+        double squares = 0.0;
+        for (const double d : delays) {
+            squares += (d - mean) * (d - mean);
+        }
+        f.sd = std::sqrt(squares / (n - 1.0));
+    }
+    // A million reactions: selecting the ranks is several times cheaper than sorting them.
+    const auto [p10, median, p90] = selectedQuantiles(delays, std::array{0.1, 0.5, 0.9});
+    f.p10 = p10;
+    f.median = median;
+    f.p90 = p90;
+    // A tenth of the reactions, rounded down, and at least one. The ranks of p10 and p90
+    // are in place already, everything below and above them on its side: the tenths are
+    // selected among those only (and not at all when the ranks are where they end).
+    const std::size_t count = delays.size();
+    const auto tenth = std::max<std::size_t>(1, count / 10);
+    f.tenthCount = static_cast<qsizetype>(tenth);
+    const auto rankOf = [count](double p) {
+        return static_cast<std::size_t>(std::floor(p * static_cast<double>(count - 1)));
+    };
+    const auto speedOf = [](auto from, auto to) {
+        double total = 0.0;
+        for (auto it = from; it != to; ++it) {
+            total += 1000.0 / *it;
+        }
+        return total / static_cast<double>(to - from);
+    };
+    const auto meanOf = [](auto from, auto to) {
+        double total = 0.0;
+        for (auto it = from; it != to; ++it) {
+            total += *it;
+        }
+        return total / static_cast<double>(to - from);
+    };
+    const auto begin = delays.begin();
+    const auto p10At = begin + static_cast<std::ptrdiff_t>(rankOf(0.1));
+    const auto cut = begin + static_cast<std::ptrdiff_t>(tenth);
+    if (cut - 1 != p10At) {
+        std::nth_element(begin, cut - 1, cut - 1 < p10At ? p10At + 1 : delays.end());
+    }
+    f.fastestTenthMs = meanOf(begin, cut);
+    const auto p90At = begin + static_cast<std::ptrdiff_t>(rankOf(0.9));
+    const auto slowCut = delays.end() - static_cast<std::ptrdiff_t>(tenth);
+    if (slowCut - 1 != p90At) {
+        std::nth_element(slowCut > p90At ? p90At + 1 : begin, slowCut, delays.end());
+    }
+    f.slowestTenthSpeed = speedOf(slowCut, delays.end());
+    return f;
+}
 
 Figures figuresOf(std::span<const Attempt> attempts, qint64 sinceMs)
 {

@@ -5,11 +5,16 @@
 #include "SystemError.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -132,6 +137,77 @@ struct LineNames
     }
 };
 
+/// The devices and corrections one stretch meets, each pair once. Unlike the sounds and
+/// sessions, a damaged or made-up file may name a great many: they are found by hashing, not one
+/// after the other.
+struct OutputNames
+{
+    std::vector<std::pair<std::string, float>> settings;
+    std::unordered_map<std::string, quint32> index;
+    std::string key;
+    quint32 last = 0;
+
+    quint32 indexOf(const std::string &name, float correctionMs)
+    {
+        if (last < settings.size() && settings[last].first == name &&
+            sameNumber(settings[last].second, correctionMs)) {
+            return last;
+        }
+        // A history has a handful of devices: looked through before anything is hashed.
+        if (settings.size() <= 8) {
+            for (std::size_t i = 0; i < settings.size(); ++i) {
+                if (settings[i].first == name && sameNumber(settings[i].second, correctionMs)) {
+                    last = static_cast<quint32>(i);
+                    return last;
+                }
+            }
+        }
+        // The name, then the correction's bits: one key per pair.
+        key = name;
+        key.push_back('\0');
+        key.append(reinterpret_cast<const char *>(&correctionMs), sizeof correctionMs);
+        const auto [at, added] = index.try_emplace(key, static_cast<quint32>(settings.size()));
+        if (added) {
+            settings.emplace_back(name, correctionMs);
+        }
+        last = at->second;
+        return last;
+    }
+
+    static bool sameNumber(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+};
+
+/// The devices beside the attempts, one place per line as the attempts have, made for all
+/// stretches at once by the first one that meets a device: a history of older lines needs none.
+class SharedDevices
+{
+public:
+    SharedDevices(std::vector<AttemptOutput> &devices, std::size_t size)
+        : m_devices(devices), m_size(size)
+    {
+    }
+
+    /// The first of the places; made when first asked for, by whichever thread asks first.
+    AttemptOutput *places()
+    {
+        if (AttemptOutput *made = m_places.load(std::memory_order_acquire)) {
+            return made;
+        }
+        const std::lock_guard<std::mutex> lock(m_making);
+        if (!m_places.load(std::memory_order_relaxed)) {
+            m_devices.assign(m_size, AttemptOutput());
+            m_places.store(m_devices.data(), std::memory_order_release);
+        }
+        return m_places.load(std::memory_order_relaxed);
+    }
+
+private:
+    std::vector<AttemptOutput> &m_devices;
+    const std::size_t m_size;
+    std::mutex m_making;
+    std::atomic<AttemptOutput *> m_places{nullptr};
+};
+
 /// A line that sets an attempt aside (or takes that back), by its time and session.
 struct Mark
 {
@@ -145,8 +221,11 @@ struct Mark
 class alignas(64) StretchReader
 {
 public:
-    StretchReader(Attempt *out, qsizetype room, const Columns &columns)
-        : m_out(out), m_room(room), m_columns(columns)
+    /// The stretch's attempts go to out, its devices to devices from offset on.
+    StretchReader(Attempt *out, SharedDevices &devices, qsizetype offset, qsizetype room,
+                  const Columns &columns)
+        : m_out(out), m_devices(devices), m_offset(offset), m_room(room), m_columns(columns),
+          m_readsOutputs(columns.at[Columns::Output] >= 0)
     {
     }
 
@@ -221,6 +300,7 @@ public:
     bool cutLastLine = false;
     std::optional<QString> error;
     LineNames sounds;
+    OutputNames outputs;
     /// The sessions named in this stretch; the first is none.
     LineNames sessions{{std::string()}};
     /// The marks that set attempts aside or take that back, in the file's order: their times
@@ -239,7 +319,8 @@ private:
                                Columns::fromHeader(text))) {
             return;
         }
-        const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session);
+        const ParsedLine parsed = parseHistoryLine(text, m_columns, m_sound, m_session,
+                                                   m_readsOutputs ? &m_lineOutput : nullptr);
         if (parsed.kind == ParsedLine::Kind::SetAside ||
             parsed.kind == ParsedLine::Kind::Restored) {
             marks.push_back(
@@ -249,6 +330,15 @@ private:
         if (parsed.kind != ParsedLine::Kind::Attempt || kept >= m_room) {
             ++skipped;
             return;
+        }
+        if (m_readsOutputs && m_lineOutput.recorded && !m_places) {
+            m_places = m_devices.places() + m_offset;
+        }
+        if (m_places) {
+            m_places[kept] = {m_lineOutput.reportedDelayMs,
+                              m_lineOutput.recorded
+                                  ? outputs.indexOf(m_lineOutput.name, m_lineOutput.correctionMs)
+                                  : unrecordedOutput};
         }
         Attempt &attempt = m_out[kept++];
         attempt = parsed.attempt;
@@ -265,10 +355,17 @@ private:
     }
 
     Attempt *m_out;
+    SharedDevices &m_devices;
+    qsizetype m_offset;
+    /// This stretch's first place among the shared ones, once it met a device.
+    AttemptOutput *m_places = nullptr;
     qsizetype m_room;
     Columns m_columns;
+    /// Whether the header has the device columns at all.
+    bool m_readsOutputs;
     std::string m_sound;
     std::string m_session;
+    LineOutput m_lineOutput;
 };
 
 /// Why the file cannot be read, in French; nothing when it can be opened for reading.
@@ -381,13 +478,14 @@ std::vector<Stretch> shareOut(const Layout &layout)
 /// Reads every stretch at once, each into its own slice of attempts (one place per complete
 /// line), so the threads share nothing but the file.
 std::vector<StretchReader> readStretches(const QString &path, const std::vector<Stretch> &stretches,
-                                         const Columns &columns, std::vector<Attempt> &attempts)
+                                         const Columns &columns, std::vector<Attempt> &attempts,
+                                         SharedDevices &devices)
 {
     std::vector<StretchReader> readers;
     readers.reserve(stretches.size());
     qsizetype offset = 0;
     for (const Stretch &s : stretches) {
-        readers.emplace_back(attempts.data() + offset, s.lines, columns);
+        readers.emplace_back(attempts.data() + offset, devices, offset, s.lines, columns);
         offset += s.lines;
     }
     std::vector<std::thread> running;
@@ -414,6 +512,33 @@ std::vector<Index> renumber(const LineNames &stretchNames, std::vector<Name> &na
     return remap;
 }
 
+/// Where each of a stretch's devices and corrections is in the history's one list of them,
+/// found through index, which follows that list.
+std::vector<quint32> renumberOutputs(const OutputNames &stretchNames,
+                                     QHash<std::pair<QString, quint32>, quint32> &index,
+                                     History &history)
+{
+    std::vector<quint32> remap;
+    remap.reserve(stretchNames.settings.size());
+    std::vector<OutputSetting> &settings = history.outputs.settings;
+    for (const auto &[name, correctionMs] : stretchNames.settings) {
+        const OutputSetting setting{QString::fromStdString(name), correctionMs};
+        quint32 bits = 0;
+        std::memcpy(&bits, &correctionMs, sizeof bits);
+        const std::pair<QString, quint32> key(setting.name, bits);
+        const auto known = index.constFind(key);
+        if (known != index.cend()) {
+            remap.push_back(*known);
+            continue;
+        }
+        const auto at = static_cast<quint32>(settings.size());
+        index.insert(key, at);
+        settings.push_back(setting);
+        remap.push_back(at);
+    }
+    return remap;
+}
+
 /// Moves the stretches' attempts together (closing the gaps the skipped lines left), gives their
 /// sounds and sessions one list of names, and adds up what they skipped; the marks of all, in the
 /// file's order.
@@ -421,6 +546,8 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
                         const std::vector<Stretch> &stretches, History &history)
 {
     std::vector<Attempt> &attempts = history.attempts;
+    std::vector<AttemptOutput> &outputs = history.outputs.of;
+    QHash<std::pair<QString, quint32>, quint32> outputIndex;
     std::vector<Mark> marks;
     qsizetype kept = 0;
     qsizetype offset = 0;
@@ -431,13 +558,24 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
             marks.push_back({mark.whenMs, sessionRemap[mark.session], mark.aside});
         }
         const auto remap = renumber<quint16>(r.sounds, history.sounds);
+        const std::vector<quint32> outputRemap = renumberOutputs(r.outputs, outputIndex, history);
         for (qsizetype j = 0; j < r.kept; ++j) {
-            Attempt &a = attempts[static_cast<std::size_t>(kept + j)];
-            a = attempts[static_cast<std::size_t>(offset + j)];
+            const auto to = static_cast<std::size_t>(kept + j);
+            const auto from = static_cast<std::size_t>(offset + j);
+            Attempt &a = attempts[to];
+            a = attempts[from];
             if (a.sound < remap.size()) {
                 a.sound = remap[a.sound];
             }
             a.session = sessionRemap[a.session];
+            if (outputs.empty()) {
+                continue;
+            }
+            AttemptOutput &o = outputs[to];
+            o = outputs[from];
+            if (o.setting != unrecordedOutput) {
+                o.setting = outputRemap[o.setting];
+            }
         }
         kept += r.kept;
         offset += stretches[i].lines;
@@ -449,6 +587,9 @@ std::vector<Mark> merge(const std::vector<StretchReader> &readers,
     }
     // Not shrunk: that would copy a million attempts for the few places of skipped lines.
     attempts.resize(static_cast<std::size_t>(kept));
+    if (!outputs.empty()) {
+        outputs.resize(static_cast<std::size_t>(kept));
+    }
     return marks;
 }
 
@@ -482,12 +623,26 @@ void leaveOutSetAside(std::vector<Mark> marks, History &history)
         return;
     }
     std::vector<Attempt> &attempts = history.attempts;
-    const auto before = attempts.size();
-    std::erase_if(attempts, [&](const Attempt &a) {
-        return std::binary_search(setAside.begin(), setAside.end(),
-                                  std::pair<qint64, quint32>(a.whenMs, a.session));
-    });
-    history.setAside = static_cast<qsizetype>(before - attempts.size());
+    std::vector<AttemptOutput> &outputs = history.outputs.of;
+    // Each attempt's device goes with it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        if (std::binary_search(
+                setAside.begin(), setAside.end(),
+                std::pair<qint64, quint32>(attempts[i].whenMs, attempts[i].session))) {
+            continue;
+        }
+        attempts[kept] = attempts[i];
+        if (!outputs.empty()) {
+            outputs[kept] = outputs[i];
+        }
+        ++kept;
+    }
+    history.setAside = static_cast<qsizetype>(attempts.size() - kept);
+    attempts.resize(kept);
+    if (!outputs.empty()) {
+        outputs.resize(kept);
+    }
 }
 
 } // namespace
@@ -504,8 +659,9 @@ History readHistory(const QString &path, qsizetype maxLines)
     const std::vector<Stretch> stretches = shareOut(*layout);
     // One place per line; a cut last line is never an attempt.
     history.attempts.resize(static_cast<std::size_t>(layout->span.lines));
+    SharedDevices devices(history.outputs.of, history.attempts.size());
     const std::vector<StretchReader> readers =
-        readStretches(path, stretches, layout->columns, history.attempts);
+        readStretches(path, stretches, layout->columns, history.attempts, devices);
     std::vector<Mark> marks = merge(readers, stretches, history);
     if (layout->span.overlongTail) {
         ++history.skippedLines;

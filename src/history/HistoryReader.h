@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Attempt.h"
+#include "AttemptOutput.h"
 
 #include <QString>
 
@@ -15,6 +16,9 @@ namespace ubrin::history {
 struct History
 {
     std::vector<Attempt> attempts;
+    /// The device each attempt went through, one for each of attempts, in the same order, and
+    /// the names of the devices as the output column gives them.
+    AttemptOutputs outputs;
     /// The names of the outputs that played the tone, indexed by Attempt::sound.
     std::vector<QString> sounds;
     /// The runs of the program, as their start times, indexed by Attempt::session; the first is

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AttemptLog.h"
+#include "OutputFigures.h"
 #include "ReactionObserver.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ public:
 
     /// This run's attempts, oldest first, written or not, without those set aside.
     std::span<const Attempt> sessionAttempts() const { return m_attempts; }
+    /// The devices of sessionAttempts(), one for each, as the history reads them back.
+    AttemptOutputs sessionOutputs() const { return outputsOf(m_entries); }
     /// This run's session, as the session column names it.
     const QByteArray &session() const { return m_setup.session; }
 

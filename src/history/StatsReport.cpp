@@ -125,10 +125,22 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     report.session = figuresOf(sessionAttempts);
     charts.get();
     when.get();
+
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;
     report.truncated = history.truncated;
     return report;
+}
+
+std::vector<OutputFigures> outputFiguresOf(const History &history, const StatsReport &report,
+                                           qint64 today)
+{
+    if (report.period.period == Period::Session) {
+        return {};
+    }
+    return figuresByOutput(history.attempts, history.outputs,
+                           selectionOf(report.period, today, history.sessionDays),
+                           &report.byRange[0]);
 }
 
 Selection selectionOf(PeriodChoice period, qint64 today, std::span<const qint64> sessionDays)
@@ -491,7 +503,13 @@ QString methodText()
         "le jour où la session a commencé. Une session compte pour le jour où elle a commencé "
         "(une session de 23 h 50 à 0 h 10 est celle du premier soir), dans le choix de la "
         "période et dans la médiane par jour ; chaque essai est daté à l'heure du lieu où il a "
-        "été fait.");
+        "été fait.\n"
+        "Par sortie son : les mêmes chiffres pour chaque sortie par laquelle le bip est passé, "
+        "telle que l'historique la nomme (le nom stable que lui donne le serveur son) ; le délai "
+        "annoncé par le serveur est la médiane de ceux notés à chaque bip, la correction celle "
+        "du dernier essai, avec l'écart quand elle a changé. Les lignes écrites avant que "
+        "l'historique note la sortie sont comptées à part, comme les appuis avant le bip, qui "
+        "ne sont passés par aucune sortie.");
 }
 
 namespace {
@@ -512,6 +530,36 @@ QString figuresText(const QString &title, const Figures &figures, const QLocale 
             row = row.leftJustified(64) + QStringLiteral(" (n = ") + line.n + u')';
         }
         text += row + u'\n';
+    }
+    return text;
+}
+
+/// Each device's figures, with what the server reported for it and the correction applied.
+QString outputsText(const StatsReport &report, const History &history, const QLocale &locale)
+{
+    QString text =
+        QStringLiteral("Par sortie son (%1) :\n").arg(periodName(report.period, history, locale));
+    const auto row = [](const QString &label, const QString &value) -> QString {
+        return QStringLiteral("  ") + QString(label + QStringLiteral(" :")).leftJustified(44) +
+               u' ' + value;
+    };
+    for (const OutputFigures &output : report.byOutput) {
+        const QString title = output.kind == OutputFigures::Kind::Device
+                                  ? QStringLiteral("Sortie « %1 »").arg(output.name)
+                                  : outputLabel(output);
+        QString figures = figuresText(title, output.figures, locale);
+        const qsizetype titleEnd = figures.indexOf(u'\n') + 1;
+        QString device = row(QStringLiteral("Délai annoncé par le serveur (médiane)"),
+                             reportedDelayText(output, locale));
+        if (output.reportedCount > 0) {
+            device =
+                device.leftJustified(64) + QStringLiteral(" (n = %1)").arg(output.reportedCount);
+        }
+        device += u'\n' +
+                  row(QStringLiteral("Correction appliquée"), correctionText(output, locale)) +
+                  u'\n';
+        figures.insert(titleEnd, device);
+        text += figures;
     }
     return text;
 }
@@ -560,6 +608,10 @@ QString reportText(const StatsReport &report, const History &history, const QStr
         if (f.attempts() > 0) {
             text += figuresText(rangeName(range), f, locale);
         }
+    }
+    // Worked out only when asked for; a period without attempts has no device either.
+    if (!report.byOutput.empty()) {
+        text += outputsText(report, history, locale);
     }
     if (report.comparison.kind != Comparison::Kind::None) {
         text += comparisonText(report, history, locale);

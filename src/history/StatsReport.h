@@ -3,6 +3,7 @@
 
 #include "Figures.h"
 #include "HistoryReader.h"
+#include "OutputFigures.h"
 
 #include <QDate>
 #include <QLocale>
@@ -70,6 +71,10 @@ struct StatsReport
     std::vector<DayFigure> days;
     /// The period's figures by band of hours and by weekday.
     WhenFigures when;
+    /// The period's figures by the output device the beeps went through, for the text of
+    /// `--stats`: worked out only when asked for (outputFiguresOf; for this run's attempts,
+    /// figuresByOutput over the recorder's).
+    std::vector<OutputFigures> byOutput;
     /// What the period is compared with, and what that is: its all-modes figures, and the
     /// difference of the medians (the period's less the other's) when both have reactions.
     Comparison comparison;
@@ -97,6 +102,11 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
 StatsReport reportOf(const History &history, std::span<const Attempt> sessionAttempts,
                      PeriodChoice period, qint64 today, Comparison comparison,
                      const QByteArray &ownSession = {});
+
+/// The figures of report's period (made by reportOf over history) by output device; nothing
+/// for this run's attempts, whose devices the recorder keeps.
+std::vector<OutputFigures> outputFiguresOf(const History &history, const StatsReport &report,
+                                           qint64 today);
 
 /// The attempts a period other than Session takes; sessionDays as History gives them, so that a
 /// session belongs to the day it started.

@@ -74,7 +74,11 @@ QString groupName(std::size_t group)
 FormStatistiques::FormStatistiques(QWidget *mainWindow, Setup setup)
     : FormWindow(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_mainWindow(mainWindow), m_setup(std::move(setup))
+      m_mainWindow(mainWindow), m_setup(std::move(setup)), m_outputsWindow([this] {
+          return new FormSortiesStatistiques(
+              this, history::periodName(m_report.period, m_history, history::statisticsLocale()),
+              m_report.byOutput);
+      })
 {
     setObjectName(QStringLiteral("FormStatistiques"));
     // Owned by the main window, as a dialog, so that a click on the disabled main window cannot
@@ -311,6 +315,13 @@ void FormStatistiques::buildButtons()
     m_export->setObjectName(QStringLiteral("exporter"));
     m_export->setAutoDefault(false);
     connect(m_export, &QPushButton::clicked, this, &FormStatistiques::exportClick);
+    m_outputs = new QPushButton(QStringLiteral("Par &sortie son…"), this);
+    m_outputs->setObjectName(QStringLiteral("sorties"));
+    m_outputs->setAutoDefault(false);
+    m_outputs->setToolTip(QStringLiteral(
+        "Les chiffres de la période pour chaque sortie son par laquelle le bip est passé, avec le "
+        "délai annoncé par le serveur et la correction."));
+    connect(m_outputs, &QPushButton::clicked, this, &FormStatistiques::outputsClick);
     m_setAside = new QPushButton(QStringLiteral("É&carter le dernier essai"), this);
     m_setAside->setObjectName(QStringLiteral("ecarter"));
     m_setAside->setAutoDefault(false);
@@ -333,6 +344,7 @@ void FormStatistiques::buildButtons()
     m_status->setMinimumWidth(0);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_export);
+    row->addWidget(m_outputs);
     row->addWidget(m_setAside);
     row->addWidget(m_restore);
     row->addWidget(m_status, 1);
@@ -403,6 +415,7 @@ void FormStatistiques::Form_Load()
 
 void FormStatistiques::Form_Unload()
 {
+    m_outputsWindow.unload();
     if (m_mainWindow) {
         m_mainWindow->setEnabled(true);
     }
@@ -646,6 +659,24 @@ void FormStatistiques::markAttempt(const history::Attempt *(history::HistoryReco
     refresh();
     m_status->setText(QStringLiteral("Essai de %1 %2").arg(name, done));
     m_status->setToolTip(m_status->text());
+}
+
+void FormStatistiques::outputsClick()
+{
+    // Worked out when asked for, so that opening Statistiques costs nothing more. This run's
+    // attempts are the recorder's, written or not: their devices too.
+    if (m_report.period.period == history::Period::Session) {
+        m_report.byOutput =
+            m_setup.recorder
+                ? history::figuresByOutput(sessionAttempts(), m_setup.recorder->sessionOutputs(),
+                                           {}, &m_report.byRange[0])
+                : std::vector<history::OutputFigures>();
+    } else {
+        m_report.byOutput = history::outputFiguresOf(m_history, m_report, m_setup.today());
+    }
+    // The figures of the period shown now: a window made earlier for another one goes.
+    m_outputsWindow.unload();
+    m_outputsWindow.show();
 }
 
 history::ExportFilter FormStatistiques::periodFilter() const

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FormSortiesStatistiques.h"
 #include "FormWindow.h"
 #include "HistoryExport.h"
+#include "LazyWindow.h"
 #include "StatsReport.h"
 
 #include <QPointer>
@@ -26,8 +28,9 @@ class HistoryRecorder;
 
 /// The statistics window: the figures of a period (this session, today, the last days, every
 /// attempt, an earlier session), for all modes and for each wait range, the histogram of
-/// reaction times and the daily medians, setting aside the last attempt, and the export of the
-/// history. The main window stays disabled while it is loaded.
+/// reaction times and the daily medians, the figures by moment (and, in a window of its own, by
+/// output device), setting aside the last attempt, and the export of the history. The main window
+/// stays disabled while it is loaded.
 class FormStatistiques : public FormWindow
 {
     Q_OBJECT
@@ -75,6 +78,14 @@ public:
     void setAsideClick();
     /// "Rétablir l'essai de …": brings back the last attempt set aside.
     void restoreClick();
+    /// "Par sortie son…": the figures of the period shown for each output device, in a window
+    /// over this one.
+    void outputsClick();
+    /// That window, when it is loaded; null otherwise.
+    FormSortiesStatistiques *outputsWindow()
+    {
+        return m_outputsWindow.isLoaded() ? &m_outputsWindow.get() : nullptr;
+    }
 
     const history::StatsReport &report() const { return m_report; }
 
@@ -124,6 +135,9 @@ private:
     QPushButton *m_setAside = nullptr;
     QPushButton *m_restore = nullptr;
     QPushButton *m_export = nullptr;
+    QPushButton *m_outputs = nullptr;
+    /// Made when opened, with the figures of the period then shown.
+    LazyWindow<FormSortiesStatistiques> m_outputsWindow;
     QPushButton *m_ok = nullptr;
     QLabel *m_status = nullptr;
 };

@@ -528,6 +528,120 @@ private slots:
         QCOMPARE(window.report().period.period, history::Period::Month);
     }
 
+    void theDevicesByKeyboard()
+    {
+        // Older lines, then two devices; the headset's correction changed on its last line.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("attempts.csv"));
+        const QString headset = QStringLiteral("bluez_output.00_1B_66_AA_BB_CC.1");
+        const QString speakers = QStringLiteral("alsa_output.pci-0000_00_1f.3.analog-stereo");
+        const auto at = [](int minutes) {
+            return history::isoWithOffset(
+                QDateTime::fromMSecsSinceEpoch(noon - day + minutes * 60'000, Qt::UTC));
+        };
+        const QByteArray session = ",2026-12-21T12:00:00.000+00:00,";
+        QByteArray bytes = QByteArray(history::headerLine) + '\n' + at(0) +
+                           ",reaction,300.000,Rapide,12,3.000,test" + session.chopped(1) + '\n';
+        bytes += at(1) + ",reaction,250.000,Rapide,12,3.000,test" + session + speakers.toUtf8() +
+                 ",21.333,0.000\n";
+        bytes += at(2) + ",reaction,400.000,Rapide,12,3.000,test" + session + headset.toUtf8() +
+                 ",40.500,0.000\n";
+        bytes += at(3) + ",timeout,,Rapide,12,3.000,test" + session + headset.toUtf8() +
+                 ",41.500,152.125\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QWidget main;
+        // This run's attempts, their devices as the recorder keeps them.
+        Session run(dir.filePath(QStringLiteral("session.csv")));
+        run.m_when = noon;
+        run.recorder.attemptEnded({.outcome = AttemptEnd::Outcome::Reaction,
+                                   .delaySeconds = 0.2,
+                                   .waitSeconds = 3.0,
+                                   .maxWaitSeconds = 12,
+                                   .mode = QStringLiteral("Rapide"),
+                                   .output = OutputUse{.key = QStringLiteral("casque"),
+                                                       .reportedDelayMs = 12.0,
+                                                       .correctionMs = 3.0}});
+        LazyWindow<FormStatistiques> lazy([&] {
+            return new FormStatistiques(
+                &main, {.path = path, .recorder = &run.recorder, .today = [] { return today; }});
+        });
+        FormStatistiques &window = lazy.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The figures by device are a window over this one, of the period shown when opened.
+        QVERIFY(!window.outputsWindow());
+        window.findChild<QPushButton *>(QStringLiteral("sorties"))->click();
+        FormSortiesStatistiques *devices = window.outputsWindow();
+        QVERIFY(devices);
+        QVERIFY(!window.isEnabled());
+        // A cell not found reads as "(none)", so that a comparison says which.
+        QLabel missing(QStringLiteral("(none)"));
+        missing.setAccessibleName(missing.text());
+        const auto label = [&](const QString &name) {
+            auto *found = window.outputsWindow() ? window.outputsWindow()->findChild<QLabel *>(name)
+                                                 : nullptr;
+            return found ? found : &missing;
+        };
+        QCOMPARE(label(QStringLiteral("sortie_0_nom"))->accessibleName(), QStringLiteral("casque"));
+        QCOMPARE(label(QStringLiteral("sortie_0_delai"))->text(), QStringLiteral("12,0 ms (1)"));
+        QVERIFY(!label(QStringLiteral("sortie_1_nom"))->isVisibleTo(&window));
+
+        // Escape closes it, as its button does; the window under it is given back.
+        QTest::keyClick(devices, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.outputsWindow());
+        QVERIFY(window.isEnabled());
+        window.choosePeriod({history::Period::All, 0});
+        window.outputsClick();
+        QVERIFY(window.outputsWindow());
+        QVERIFY(QTest::qWaitForWindowActive(window.outputsWindow()));
+        QCOMPARE(label(QStringLiteral("periode"))->text(),
+                 QStringLiteral("Période : Tous les essais"));
+        // The latest used first, the older lines last.
+        const QStringList rows{headset, speakers,
+                               QStringLiteral("Sortie inconnue (lignes anciennes)")};
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            QVERIFY(label(QStringLiteral("sortie_%1_nom").arg(row))
+                        ->accessibleName()
+                        .startsWith(rows[row]));
+        }
+        QVERIFY(!label(QStringLiteral("sortie_3_nom"))->isVisibleTo(&window));
+        QCOMPARE(label(QStringLiteral("sortie_0_essais"))->text(), QStringLiteral("2"));
+        QCOMPARE(label(QStringLiteral("sortie_0_inattentions"))->text(), QStringLiteral("1"));
+        QCOMPARE(label(QStringLiteral("sortie_1_mediane"))->text(), QStringLiteral("250,0 ms (1)"));
+        QCOMPARE(label(QStringLiteral("sortie_2_correction"))->text(), QStringLiteral("—"));
+        // The latest correction in its cell, how it changed beside the device's name.
+        QCOMPARE(label(QStringLiteral("sortie_0_correction"))->text(), QStringLiteral("152,1 ms"));
+        QCOMPARE(label(QStringLiteral("sortie_0_nom"))->accessibleName(),
+                 headset + QStringLiteral(" — correction changée : de 0,0 ms à 152,1 ms"));
+
+        // One Tab stop, its first cell, where the keyboard starts; the arrows go from cell to
+        // cell, each said whole.
+        QLabel *first = label(QStringLiteral("sortie_0_essais"));
+        QCOMPARE(first->focusPolicy(), Qt::StrongFocus);
+        // Within its window: the window under it may still be taking its activation back.
+        FormSortiesStatistiques *shown = window.outputsWindow();
+        QCOMPARE(shown->focusWidget(), first);
+        const auto focused = [shown] { return shown->focusWidget(); };
+        const auto focusedName = [&] { return focused() ? focused()->objectName() : QString(); };
+        QTest::keyClick(focused(), Qt::Key_End);
+        QCOMPARE(focusedName(), QStringLiteral("sortie_0_correction"));
+        QCOMPARE(focused()->accessibleName(),
+                 QStringLiteral("Correction, %1 : 152,1 ms (a changé : de 0,0 ms à 152,1 ms)")
+                     .arg(headset));
+        QTest::keyClick(focused(), Qt::Key_Left);
+        QCOMPARE(focused()->accessibleName(),
+                 QStringLiteral("Délai annoncé (médiane), %1 : 41,0 ms, n = 2").arg(headset));
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QCOMPARE(focusedName(), QStringLiteral("sortie_1_delai"));
+        QTest::keyClick(focused(), Qt::Key_Down);
+        QTest::keyClick(focused(), Qt::Key_Down);
+        // Past the last device: no hidden row takes the focus.
+        QCOMPARE(focusedName(), QStringLiteral("sortie_2_delai"));
+    }
+
     void noHistoryYet()
     {
         FormStatistiques window(nullptr, {.path = m_dir.filePath(QStringLiteral("none.csv"))});
