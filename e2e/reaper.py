@@ -23,6 +23,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import stat
 import subprocess
 import sys
@@ -104,12 +105,19 @@ def x_socket_inode(number):
 
 
 def listened_on(path):
-    """Whether a live process of this network namespace has a socket bound at path."""
+    """Whether a live server accepts connections on the socket file at path. Asked of the file
+    itself: the kernel's table of bound names would also list another root's sockets of the same
+    name (a container sharing the network namespace)."""
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
-        with open("/proc/net/unix", encoding="utf-8", errors="replace") as table:
-            return any(line.split()[-1] == path for line in table if len(line.split()) >= 8)
+        probe.connect(path)
+    except ConnectionRefusedError:
+        return False
     except OSError:
         return True  # cannot tell: leave the socket alone
+    finally:
+        probe.close()
+    return True
 
 
 def remove_own_x_socket(number, inode):

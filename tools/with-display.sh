@@ -16,6 +16,22 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/with-display.XXXXXX")
 xvfb=
 n=
 socket_inode=
+# Whether a live server accepts connections on the socket file (exit status 1: refused, none
+# does). Asked of the file itself: the kernel's table of bound names also lists another root's
+# sockets of the same name (a container sharing the network namespace). Without python3 it
+# cannot tell, and says someone does.
+listened_on() { # SOCKET
+    python3 -c '
+import socket, sys
+probe = socket.socket(socket.AF_UNIX)
+try:
+    probe.connect(sys.argv[1])
+except ConnectionRefusedError:
+    sys.exit(1)
+except OSError:
+    pass' "$1" 2>/dev/null
+    [ $? -ne 1 ]
+}
 # Whether our Xvfb still runs (a zombie, which wait has not reaped, does not).
 running() {
     [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$xvfb/stat" 2>/dev/null)" != Z ] &&
@@ -39,7 +55,7 @@ cleanup() {
     socket=/tmp/.X11-unix/X$n
     if [ -n "$socket_inode" ] && [ -S "$socket" ] &&
         [ "$(stat -c %i "$socket" 2>/dev/null)" = "$socket_inode" ] &&
-        [ ! -e "/tmp/.X$n-lock" ] && ! grep -q " $socket\$" /proc/net/unix 2>/dev/null; then
+        [ ! -e "/tmp/.X$n-lock" ] && ! listened_on "$socket"; then
         rm -f "$socket"
     fi
     rm -rf "$work"

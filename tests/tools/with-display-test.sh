@@ -26,8 +26,16 @@ for how in TERM KILL; do
             done
         fi' sh "$work" "$how"
     read -r n inode <"$work/socket"
-    # Another server may take the number since, with a socket of its own (another inode).
-    if [ "$(stat -c %i "/tmp/.X11-unix/X$n" 2>/dev/null)" = "$inode" ]; then
+    # Another server may take the number since, with a socket of its own: another inode, or the
+    # freed inode given again to its file, which then has a live server behind it.
+    socket=/tmp/.X11-unix/X$n
+    if [ "$(stat -c %i "$socket" 2>/dev/null)" = "$inode" ] && ! python3 -c '
+import socket, sys
+probe = socket.socket(socket.AF_UNIX)
+try:
+    probe.connect(sys.argv[1])
+except ConnectionRefusedError:
+    sys.exit(1)' "$socket" 2>/dev/null; then
         echo "FAIL: Xvfb ended by $how: its socket /tmp/.X11-unix/X$n is left"
         failed=1
     else
