@@ -400,11 +400,16 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         }
         const uint64_t cycle = known ? cycleTicks(time) : 0;
         countCyclesMissedUnderTone(known ? time.ticks : 0, cycle);
+        // The stream's first cycle in the graph (its ticks start at 0, again after the graph
+        // changed its quantum or rate): its resampler starts empty, and a tone written then is
+        // heard the resampler's delay (1.45 ms) before the time told. The tone waits for a cycle
+        // that follows one already run.
+        const bool settled = known && previousTicks != 0 && time.ticks > previousTicks;
         previousTicks = known ? time.ticks : 0;
         if (known) {
             lastDelayNs.store(toNanoseconds(time.delay, time.rate), std::memory_order_relaxed);
         }
-        if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
+        if (settled && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
             // The sink takes this cycle the buffer filled in the last one: this buffer goes out
             // one cycle from now, then travels the graph's delay, behind whatever the stream
             // still holds, queued or inside its resampler.
