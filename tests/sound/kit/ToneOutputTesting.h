@@ -195,6 +195,13 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
         qInfo("%d tone(s) over a stretch the recording lost: wholeness not known",
               heard.wholeUnknown);
     }
+    if (heard.whole + heard.wholeUnknown != int(reported.size())) {
+        QByteArray lengths;
+        for (const double length : heard.lengthsMs) {
+            lengths += QByteArray::number(length, 'f', 3) + ' ';
+        }
+        qInfo("heard lengths (ms; a tone with a gap inside is not whole): %s", lengths.constData());
+    }
     QCOMPARE(heard.whole + heard.wholeUnknown, int(reported.size()));
 }
 
@@ -223,12 +230,31 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 //                                  PulseAudio's underflows).
 // Each expects a session and the tone file at tonePath.
 
+/// The cycles the graph itself left unfinished under the tones heard from onsets, when Side can
+/// tell (static int graphXruns(TimePoint from, TimePoint until)); 0 otherwise.
+template <typename Side> int graphXrunsUnder(const std::vector<TimePoint> &onsets)
+{
+    if constexpr (requires { Side::graphXruns(TimePoint{}, TimePoint{}); }) {
+        // A margin of a few cycles either side: the xrun is counted in the cycle after the one
+        // left unfinished.
+        constexpr auto margin = std::chrono::milliseconds(50);
+        const auto tone = std::chrono::microseconds(qint64(toneMs * 1000.0));
+        int count = 0;
+        for (const TimePoint onset : onsets) {
+            count += Side::graphXruns(onset - margin, onset + tone + margin);
+        }
+        return count;
+    } else {
+        return 0;
+    }
+}
+
 /// Plays count rounds with round() (the onsets reported, or nothing when a beep failed) into
 /// reported. A round under whose beeps the server itself ran without the stream's data (a missed
-/// cycle or an underflow: a loaded machine, a user without real-time priority) is played again
-/// and said: its hole or its lateness is the machine's, not the output's. When as many rounds
-/// again met such cycles, the machine is too loaded to judge the output: the test is skipped,
-/// with that reason. False when the test failed or was skipped.
+/// cycle or an underflow: a loaded machine, a user without real-time priority), or the graph left
+/// a cycle unfinished, is played again and said: its hole or its lateness is the machine's, not the
+/// output's. When as many rounds again met such cycles, the machine is too loaded to judge the
+/// output: the test is skipped, with that reason. False when the test failed or was skipped.
 template <typename Side, typename Round>
 bool playJudgedRounds(const typename Side::Output &output, int count, Round round,
                       std::vector<TimePoint> &reported)
@@ -244,7 +270,8 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
             return false;
         }
         const quint64 missed = Side::cyclesMissed(output) - missedBefore;
-        if (missed == 0) {
+        const int unfinished = graphXrunsUnder<Side>(*onsets);
+        if (missed == 0 && unfinished == 0) {
             reported.insert(reported.end(), onsets->begin(), onsets->end());
             ++played;
             continue;
@@ -256,9 +283,15 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
                          __FILE__, __LINE__);
             return false;
         }
-        qInfo("beep %d played again: the server ran %llu time(s) without the stream's data under "
-              "it (a missed cycle or an underflow, the machine's load)",
-              int(reported.size()), static_cast<unsigned long long>(missed));
+        if (missed != 0) {
+            qInfo("beep %d played again: the server ran %llu time(s) without the stream's data "
+                  "under it (a missed cycle or an underflow, the machine's load)",
+                  int(reported.size()), static_cast<unsigned long long>(missed));
+        } else {
+            qInfo("beep %d played again: the graph left %d cycle(s) unfinished under it (an xrun "
+                  "in its profiler's report, the machine's load)",
+                  int(reported.size()), unfinished);
+        }
     }
     return true;
 }
