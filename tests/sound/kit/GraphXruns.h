@@ -2,9 +2,9 @@
 #pragma once
 
 // The graph's own account of the cycles it could not finish: PipeWire's profiler reports, for
-// every cycle of every driver, how many times the driver found its last cycle unfinished (an
-// xrun). A follower that woke late (the output's stream, or the recording) makes one; so does
-// the driver's side of the graph, where the output's stream sees nothing amiss in its ticks.
+// every cycle of every driver, its count of xruns and the state each of its nodes was in when
+// the cycle began (a node that woke late, the output's stream or the recording, has not
+// finished its part), which the output's stream cannot see in its own ticks.
 
 #include "Clock.h"
 
@@ -145,6 +145,7 @@ private:
             std::int32_t driver = -1;
             std::int32_t xruns = -1;
             std::int64_t cycleNs = 0;
+            int unfinished = 0;
             const auto *object = reinterpret_cast<const spa_pod_object *>(cycle);
             for (const spa_pod_prop *prop = spa_pod_prop_first(&object->body);
                  spa_pod_prop_is_inside(&object->body, SPA_POD_BODY_SIZE(object), prop);
@@ -167,17 +168,39 @@ private:
                                               SPA_POD_String(&name), SPA_POD_Long(&cycleNs));
                 } else if (prop->key == SPA_PROFILER_driverBlock) {
                     spa_pod_parser_get_struct(&parser, SPA_POD_Int(&driver));
+                } else if (prop->key == SPA_PROFILER_followerBlock) {
+                    // A node of the graph (the output's stream, the recording) that had not
+                    // finished its part when the driver began the next cycle.
+                    std::int32_t id = 0;
+                    const char *name = nullptr;
+                    std::int64_t previousSignal = 0;
+                    std::int64_t signal = 0;
+                    std::int64_t awake = 0;
+                    std::int64_t finish = 0;
+                    std::int32_t status = finishedStatus;
+                    if (spa_pod_parser_get_struct(&parser, SPA_POD_Int(&id), SPA_POD_String(&name),
+                                                  SPA_POD_Long(&previousSignal),
+                                                  SPA_POD_Long(&signal), SPA_POD_Long(&awake),
+                                                  SPA_POD_Long(&finish),
+                                                  SPA_POD_Int(&status)) >= 0 &&
+                        status != finishedStatus) {
+                        ++unfinished;
+                    }
                 }
             }
-            if (xruns < 0 || cycleNs == 0) {
+            if (cycleNs == 0) {
                 continue;
             }
             const std::lock_guard lock(self->m_lock);
-            const auto [last, first] = self->m_counts.try_emplace(driver, xruns);
-            if (!first && xruns > last->second) {
-                self->m_xruns.emplace_back(cycleNs, xruns - last->second);
+            int count = unfinished;
+            if (xruns >= 0) {
+                const auto [last, first] = self->m_counts.try_emplace(driver, xruns);
+                count += !first && xruns > last->second ? xruns - last->second : 0;
+                last->second = xruns;
             }
-            last->second = xruns;
+            if (count > 0) {
+                self->m_xruns.emplace_back(cycleNs, count);
+            }
             self->m_lastCycleNs = std::max(self->m_lastCycleNs, cycleNs);
         }
     }
@@ -194,6 +217,9 @@ private:
         events.profile = &GraphXruns::onProfile;
         return events;
     }();
+
+    /// A node's state at the end of its part of a cycle (PipeWire's activation status).
+    static constexpr std::int32_t finishedStatus = 3;
 
     pw_thread_loop *m_loop = nullptr;
     pw_context *m_context = nullptr;

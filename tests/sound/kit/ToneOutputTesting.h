@@ -288,8 +288,8 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
                   "under it (a missed cycle or an underflow, the machine's load)",
                   int(reported.size()), static_cast<unsigned long long>(missed));
         } else {
-            qInfo("beep %d played again: the graph left %d cycle(s) unfinished under it (an xrun "
-                  "in its profiler's report, the machine's load)",
+            qInfo("beep %d played again: the graph left %d cycle(s) unfinished under it (its "
+                  "profiler's report: a node late or an xrun, the machine's load)",
                   int(reported.size()), unfinished);
         }
     }
