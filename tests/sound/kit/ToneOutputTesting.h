@@ -530,11 +530,19 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
     const auto failure =
         monitor.start(qgetenv("PULSE_SERVER"), QByteArrayLiteral("ubrin_other.monitor"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
-    QVERIFY2(timing, "no beep after the default sink changed");
+    std::vector<TimePoint> reported;
+    if (!playJudgedBeeps<Side>(
+            output, 1,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
+                return timing ? std::optional(timing->reported) : std::nullopt;
+            },
+            reported)) {
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, Side::onsetToleranceMs());
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
 }
 
 } // namespace ubrin::soundtest
