@@ -268,12 +268,19 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     bool isStreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
 
     /// Ready for a beep: open, fed with silence, nothing playing out, and the server's timing
-    /// known, so that the onset can be told.
+    /// known, so that the onset can be told. Known from a report made once the server plays the
+    /// stream: before, the latency counts from a start that has not happened, and a tone written
+    /// then (a beep that wakes the output) was heard up to 4 ms after the time told on a loaded
+    /// machine, the server starting the stream late.
     bool isRunning() const
     {
         pa_usec_t latency = 0;
         int negative = 0;
-        return isStreamReady() && !drain && pa_stream_get_latency(stream, &latency, &negative) == 0;
+        if (!isStreamReady() || drain || pa_stream_get_latency(stream, &latency, &negative) != 0) {
+            return false;
+        }
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+        return timing && timing->playing;
     }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
