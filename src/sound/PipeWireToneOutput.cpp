@@ -63,6 +63,16 @@ QString nameInMetadataValue(const char *value)
     return {};
 }
 
+// One of PipeWire's tables of callbacks at version, with the ones fill sets; the others null.
+template <typename Events, typename Fill>
+constexpr Events listenerTable(uint32_t version, Fill fill)
+{
+    Events events{};
+    events.version = version;
+    fill(events);
+    return events;
+}
+
 // Held for a scope: every call into PipeWire's objects from outside its loop thread.
 class LoopLock
 {
@@ -390,11 +400,16 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         }
         const uint64_t cycle = known ? cycleTicks(time) : 0;
         countCyclesMissedUnderTone(known ? time.ticks : 0, cycle);
+        // The stream's first cycle in the graph (its ticks start at 0, again after the graph
+        // changed its quantum or rate): its resampler starts empty, and a tone written then is
+        // heard the resampler's delay (1.45 ms) before the time told. The tone waits for a cycle
+        // that follows one already run.
+        const bool settled = known && previousTicks != 0 && time.ticks > previousTicks;
         previousTicks = known ? time.ticks : 0;
         if (known) {
             lastDelayNs.store(toNanoseconds(time.delay, time.rate), std::memory_order_relaxed);
         }
-        if (known && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
+        if (settled && tonePosition < 0 && toneWanted.load(std::memory_order_acquire)) {
             // The sink takes this cycle the buffer filled in the last one: this buffer goes out
             // one cycle from now, then travels the graph's delay, behind whatever the stream
             // still holds, queued or inside its resampler.
@@ -490,16 +505,17 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
 
     // The public calls, each under the loop's lock.
 
+    void lock() const override { pw_thread_loop_lock(loop); }
+    void unlock() const override { pw_thread_loop_unlock(loop); }
+
     void setTone(std::optional<ToneClip> tone, const QString &path) override
     {
         LoopLock lock(loop);
         closeStream();
-        clip = tone.value_or(ToneClip{});
-        clipPath = tone ? path : QString();
+        keepTone(std::move(tone), path);
     }
 
-    /// Wants the stream open; under the lock.
-    void wantStream()
+    void wantStream() override
     {
         wanted = true;
         // A tone playing out keeps its stream, which goes on running.
@@ -517,14 +533,6 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         }
         if (connectCore() && !stream) {
             openStream();
-        }
-    }
-
-    void warmUp() override
-    {
-        LoopLock lock(loop);
-        if (!clip.pcm.isEmpty()) {
-            wantStream();
         }
     }
 
@@ -551,19 +559,17 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
         }
     }
 
-    ToneStart play(const QString &path) override
+    std::optional<ToneFailure> waitForStream(Lock &, TimePoint deadline) override
     {
-        LoopLock lock(loop);
-        if (clip.pcm.isEmpty() || path != clipPath) {
-            return ToneStart::failed(ToneFailure::NoTone);
-        }
-        // Also reconnects to a server that came back since the warm-up.
-        wantStream();
-        const TimePoint deadline = SteadyClock::now() + readyWait;
         // A tone still playing out is let finish: the next one follows it on the same stream.
         if (!waitUntil(deadline, [this] { return isRunning() && !toneInFlight.load(); })) {
-            return ToneStart::failed(failure());
+            return failure();
         }
+        return std::nullopt;
+    }
+
+    ToneStart startTone(Lock &, TimePoint deadline) override
+    {
         toneOnsetNs.store(0);
         toneInFlight.store(true);
         toneWanted.store(true, std::memory_order_release);
@@ -574,14 +580,13 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             return ToneStart::failed(failure());
         }
         const TimePoint onset{std::chrono::nanoseconds(toneOnsetNs.load())};
-        const std::optional<OutputUse> through = useOf(streamTarget);
-        // Nothing more is due: the stream closes once the tone has played out.
-        wanted = false;
-        const auto length = std::chrono::microseconds(
-            qint64(clip.pcm.size()) / qint64(sizeof(int16_t)) * 1'000'000 / clip.sampleRate);
-        closeAt = onset + length + playOutMargin;
+        return ToneStart::heardAt(onset, useOf(streamTarget));
+    }
+
+    void closeAfter(TimePoint toneEnd) override
+    {
+        closeAt = toneEnd + playOutMargin;
         armTimer(closeAt);
-        return ToneStart::heardAt(onset, through);
     }
 
     /// The device of node name with the delay last reported on the way to it; nothing for no
@@ -702,12 +707,8 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     spa_hook streamListener{};
     /// The stream failed or was taken away.
     bool streamFailed = false;
-    /// A beep is due within the warm-up lead: the stream should be open.
-    bool wanted = false;
     /// When the last tone has played out.
     std::optional<TimePoint> closeAt;
-    ToneClip clip;
-    QString clipPath;
 
     // Shared with the data thread.
     /// The graph's clock has been read at least once on this stream.
@@ -734,34 +735,25 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     /// The graph's ticks at the last cycle, 0 when unknown.
     uint64_t previousTicks = 0;
 
-    static constexpr pw_core_events coreEvents = [] {
-        pw_core_events events{};
-        events.version = PW_VERSION_CORE_EVENTS;
-        events.error = &Engine::onCoreError;
-        events.done = &Engine::onCoreDone;
-        return events;
-    }();
-    static constexpr pw_registry_events registryEvents = [] {
-        pw_registry_events events{};
-        events.version = PW_VERSION_REGISTRY_EVENTS;
-        events.global = &Engine::onGlobal;
-        events.global_remove = &Engine::onGlobalRemove;
-        return events;
-    }();
-    static constexpr pw_metadata_events metadataEvents = [] {
-        pw_metadata_events events{};
-        events.version = PW_VERSION_METADATA_EVENTS;
-        events.property = &Engine::onMetadataProperty;
-        return events;
-    }();
-    static constexpr pw_stream_events streamEvents = [] {
-        pw_stream_events events{};
-        events.version = PW_VERSION_STREAM_EVENTS;
-        events.state_changed = &Engine::onStreamState;
-        events.process = &Engine::onProcess;
-        events.io_changed = &Engine::onIoChanged;
-        return events;
-    }();
+    static constexpr auto coreEvents =
+        listenerTable<pw_core_events>(PW_VERSION_CORE_EVENTS, [](pw_core_events &events) {
+            events.error = &Engine::onCoreError;
+            events.done = &Engine::onCoreDone;
+        });
+    static constexpr auto registryEvents = listenerTable<pw_registry_events>(
+        PW_VERSION_REGISTRY_EVENTS, [](pw_registry_events &events) {
+            events.global = &Engine::onGlobal;
+            events.global_remove = &Engine::onGlobalRemove;
+        });
+    static constexpr auto metadataEvents = listenerTable<pw_metadata_events>(
+        PW_VERSION_METADATA_EVENTS,
+        [](pw_metadata_events &events) { events.property = &Engine::onMetadataProperty; });
+    static constexpr auto streamEvents =
+        listenerTable<pw_stream_events>(PW_VERSION_STREAM_EVENTS, [](pw_stream_events &events) {
+            events.state_changed = &Engine::onStreamState;
+            events.process = &Engine::onProcess;
+            events.io_changed = &Engine::onIoChanged;
+        });
 };
 
 PipeWireToneOutput::PipeWireToneOutput(const QByteArray &remote,

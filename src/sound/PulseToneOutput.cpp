@@ -268,12 +268,19 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     bool isStreamReady() const { return stream && pa_stream_get_state(stream) == PA_STREAM_READY; }
 
     /// Ready for a beep: open, fed with silence, nothing playing out, and the server's timing
-    /// known, so that the onset can be told.
+    /// known, so that the onset can be told. Known from a report made once the server plays the
+    /// stream: before, the latency counts from a start that has not happened, and a tone written
+    /// then (a beep that wakes the output) was heard up to 4 ms after the time told on a loaded
+    /// machine, the server starting the stream late.
     bool isRunning() const
     {
         pa_usec_t latency = 0;
         int negative = 0;
-        return isStreamReady() && !drain && pa_stream_get_latency(stream, &latency, &negative) == 0;
+        if (!isStreamReady() || drain || pa_stream_get_latency(stream, &latency, &negative) != 0) {
+            return false;
+        }
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+        return timing && timing->playing;
     }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
@@ -392,15 +399,16 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
 
     // The public calls, each under the loop's lock.
 
+    void lock() const override { pa_threaded_mainloop_lock(loop); }
+    void unlock() const override { pa_threaded_mainloop_unlock(loop); }
+
     void setTone(std::optional<ToneClip> tone, const QString &path) override
     {
         PulseLoopLock lock(loop);
-        clip = tone.value_or(ToneClip{});
-        clipPath = tone ? path : QString();
+        keepTone(std::move(tone), path);
     }
 
-    /// Wants the stream open; under the lock.
-    void wantStream()
+    void wantStream() override
     {
         wanted = true;
         // The desktop sends sound elsewhere now: the beep follows it.
@@ -415,30 +423,34 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         // A stream still playing out the last tone is replaced once it is done.
     }
 
-    void warmUp() override
+    /// Polls, the library having no wait of its own for a stream's state.
+    std::optional<ToneFailure> waitForStream(Lock &lock, TimePoint deadline) override
     {
-        PulseLoopLock lock(loop);
-        if (!clip.pcm.isEmpty()) {
-            wantStream();
+        for (;;) {
+            // The context is dropped only when it failed: this connection found no server.
+            if (!context) {
+                return ToneFailure::NoServer;
+            }
+            if (streamFailed && !stream) {
+                return ToneFailure::NoStream;
+            }
+            if (isRunning()) {
+                return std::nullopt;
+            }
+            lock.unlock();
+            const bool late = SteadyClock::now() > deadline;
+            if (!late) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            lock.lock();
+            if (late) {
+                return ToneFailure::NoStream;
+            }
         }
     }
 
-    /// Where a beep stands: played (with its onset), failed, or still waiting for the stream.
-    std::optional<ToneStart> tryPlay(const QString &path)
+    ToneStart startTone(Lock &, TimePoint) override
     {
-        if (clip.pcm.isEmpty() || path != clipPath) {
-            return ToneStart::failed(ToneFailure::NoTone);
-        }
-        // The context is dropped only when it failed: this connection found no server.
-        if (!context) {
-            return ToneStart::failed(ToneFailure::NoServer);
-        }
-        if (streamFailed && !stream) {
-            return ToneStart::failed(ToneFailure::NoStream);
-        }
-        if (!isRunning()) {
-            return std::nullopt;
-        }
         // The latency of the next byte written: the tone starts that long after now. The clock
         // is read just before the library reads its own (the same monotonic clock), so that
         // being descheduled around the call cannot shift the answer.
@@ -453,44 +465,16 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
                             nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return ToneStart::failed(ToneFailure::Refused);
         }
-        // Nothing more is due: the stream closes once the tone has played out, and a little
-        // silence after it, so that nothing of the tone is cut.
-        writeSilence(pa_usec_to_bytes(pa_usec_t(std::chrono::microseconds(playOutMargin).count()),
-                                      pa_stream_get_sample_spec(stream)));
-        wanted = false;
-        drain = pa_stream_drain(stream, &Engine::onDrained, this);
         const auto ahead = std::chrono::microseconds(latency);
-        const TimePoint onset = negative ? askedAt - ahead : askedAt + ahead;
-        toneEndsAt = onset + std::chrono::microseconds(pa_bytes_to_usec(
-                                 uint64_t(clip.pcm.size()), pa_stream_get_sample_spec(stream)));
-        return ToneStart::heardAt(onset, through);
+        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead, through);
     }
 
-    /// Plays the tone whole, waiting a bounded time for a stream that is still opening or for
-    /// the last tone to play out.
-    ToneStart play(const QString &path) override
+    void closeAfter(TimePoint toneEnd) override
     {
-        {
-            PulseLoopLock lock(loop);
-            if (clip.pcm.isEmpty() || path != clipPath) {
-                return ToneStart::failed(ToneFailure::NoTone);
-            }
-            // Also reconnects to a server that came back since the warm-up.
-            wantStream();
-        }
-        const TimePoint deadline = SteadyClock::now() + readyWait;
-        for (;;) {
-            {
-                PulseLoopLock lock(loop);
-                if (std::optional<ToneStart> done = tryPlay(path)) {
-                    return *done;
-                }
-            }
-            if (SteadyClock::now() > deadline) {
-                return ToneStart::failed(ToneFailure::NoStream);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        writeSilence(pa_usec_to_bytes(pa_usec_t(std::chrono::microseconds(playOutMargin).count()),
+                                      pa_stream_get_sample_spec(stream)));
+        drain = pa_stream_drain(stream, &Engine::onDrained, this);
+        toneEndsAt = toneEnd;
     }
 
     std::optional<ToneFailure> missing() override
@@ -597,16 +581,12 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     pa_stream *stream = nullptr;
     /// Pending play-out before the stream closes.
     pa_operation *drain = nullptr;
-    /// A beep is due within the warm-up lead: the stream should be open.
-    bool wanted = false;
     /// The last stream the server was asked for failed or was taken away.
     bool streamFailed = false;
     /// When the tone written into the stream has played; nothing before a tone is written.
     std::optional<TimePoint> toneEndsAt;
     /// The underflows the server reported while a tone was due or playing.
     std::atomic<quint64> underflowsUnderTones{0};
-    ToneClip clip;
-    QString clipPath;
     /// The next connection attempt after the server went away.
     pa_time_event *retry = nullptr;
     /// The sink the desktop sends sound to; empty when none is known.

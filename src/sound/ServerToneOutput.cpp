@@ -5,6 +5,46 @@
 
 namespace ubrin {
 
+void ServerToneOutput::Engine::keepTone(std::optional<ToneClip> tone, const QString &path)
+{
+    clip = tone.value_or(ToneClip{});
+    clipPath = tone ? path : QString();
+}
+
+void ServerToneOutput::Engine::warmUp()
+{
+    const Lock lock(*this);
+    if (!clip.pcm.isEmpty()) {
+        wantStream();
+    }
+}
+
+ToneStart ServerToneOutput::Engine::play(const QString &path)
+{
+    Lock lock(*this);
+    const auto holdsTone = [&] { return !clip.pcm.isEmpty() && path == clipPath; };
+    if (!holdsTone()) {
+        return ToneStart::failed(ToneFailure::NoTone);
+    }
+    // Also reconnects to a server that came back since the warm-up.
+    wantStream();
+    const TimePoint deadline = SteadyClock::now() + readyWait;
+    if (const std::optional<ToneFailure> failure = waitForStream(lock, deadline)) {
+        return ToneStart::failed(*failure);
+    }
+    // Another tone may have come while the lock was let go of.
+    if (!holdsTone()) {
+        return ToneStart::failed(ToneFailure::NoTone);
+    }
+    ToneStart start = startTone(lock, deadline);
+    if (!start.played()) {
+        return start;
+    }
+    wanted = false;
+    closeAfter(start.onset() + clip.length());
+    return start;
+}
+
 ServerToneOutput::ServerToneOutput(std::unique_ptr<Engine> engine,
                                    const OutputCorrections *corrections)
     : m_engine(std::move(engine)), m_corrections(corrections)

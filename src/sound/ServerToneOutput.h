@@ -31,7 +31,8 @@ public:
         Closing, ///< playing out what was written; the stream closes after it
     };
 
-    /// One server's stream machine; each call takes the loop's lock for itself.
+    /// One server's stream machine. A beep's steps, the same on every server, are here; each
+    /// engine does what its server asks of them. Every call takes the loop's lock for itself.
     class Engine
     {
     public:
@@ -46,17 +47,45 @@ public:
         virtual bool started() const = 0;
         /// The tone to play from now on, read from the file at path; nothing for none.
         virtual void setTone(std::optional<ToneClip> tone, const QString &path) = 0;
-        virtual void warmUp() = 0;
-        /// Plays the tone read from path, the absolute path of the file named to the beep.
-        /// The onset as the server's report predicts it, with the device it goes through (no
-        /// correction applied).
-        virtual ToneStart play(const QString &path) = 0;
+        /// Opens the stream for a beep that is due soon, when a tone is loaded.
+        void warmUp();
+        /// Plays the tone read from path, the absolute path of the file named to the beep,
+        /// waiting at most readyWait for the stream. The onset as the server's report predicts
+        /// it, with the device it goes through (no correction applied).
+        ToneStart play(const QString &path);
         /// The device a beep asked for now would go to, without its correction; waits a moment
         /// for a connection just made to learn it.
         virtual std::optional<OutputUse> current() = 0;
         virtual std::optional<ToneFailure> missing() = 0;
         virtual void rest() = 0;
         virtual StreamState state() const = 0;
+
+        /// The loop's lock, held by every call from outside the loop's thread.
+        virtual void lock() const = 0;
+        virtual void unlock() const = 0;
+
+    protected:
+        using Lock = std::unique_lock<const Engine>;
+
+        /// Keeps tone, read from the file at path, as the one to play; under the lock.
+        void keepTone(std::optional<ToneClip> tone, const QString &path);
+        /// Wants the stream open, connecting again to a server that came back; under the lock.
+        virtual void wantStream() = 0;
+        /// Waits until a tone written now plays at once (the stream running, the last tone played
+        /// out), letting go of lock while it waits; why not when the stream or the server fails
+        /// or the deadline passes.
+        virtual std::optional<ToneFailure> waitForStream(Lock &lock, TimePoint deadline) = 0;
+        /// Puts the tone into the running stream; waits until deadline at most, as waitForStream.
+        virtual ToneStart startTone(Lock &lock, TimePoint deadline) = 0;
+        /// Nothing more is due: the stream closes once the tone, whose last sample is heard at
+        /// toneEnd, and playOutMargin of silence after it have played.
+        virtual void closeAfter(TimePoint toneEnd) = 0;
+
+        ToneClip clip;
+        /// The file clip was read from; empty when no tone is loaded.
+        QString clipPath;
+        /// A beep is due within the warm-up lead: the stream should be open.
+        bool wanted = false;
     };
 
     ~ServerToneOutput() override;

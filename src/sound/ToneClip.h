@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace ubrin {
@@ -13,6 +14,15 @@ struct ToneClip
 {
     int sampleRate = 0;
     QByteArray pcm;
+
+    /// How long the samples play.
+    std::chrono::microseconds length() const
+    {
+        return sampleRate == 0
+                   ? std::chrono::microseconds(0)
+                   : std::chrono::microseconds(qint64(pcm.size()) / qint64(sizeof(qint16)) *
+                                               1'000'000 / sampleRate);
+    }
 };
 
 /// The samples of a 16-bit mono PCM WAV file as the tone builder writes it; nothing when the

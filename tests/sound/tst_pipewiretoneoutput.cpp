@@ -2,6 +2,7 @@
 #include "PipeWireToneOutput.h"
 #include "SoundBackend.h"
 #include "ToneFile.h"
+#include "kit/GraphXruns.h"
 #include "kit/ToneOutputTesting.h"
 
 #include <QProcess>
@@ -72,6 +73,11 @@ struct PipeWireSide
     // 1.45 ms at 32 frames) is more than that.
     static std::optional<double> onsetToleranceMs() { return 0.75; }
     static quint64 cyclesMissed(const Output &output) { return output.cyclesMissedUnderTones(); }
+    static int graphXruns(TimePoint from, TimePoint until)
+    {
+        static GraphXruns profiler;
+        return profiler.between(from, until);
+    }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "PulseToneOutput.h"
 #include "SoundBackend.h"
 #include "ToneFile.h"
+#include "kit/GraphXruns.h"
 #include "kit/ToneOutputTesting.h"
 
 #include <QTemporaryDir>
@@ -29,6 +30,16 @@ struct PulseSide
     }
     // The server's underflows under a tone: the stream ran dry, by the machine's load.
     static quint64 cyclesMissed(const Output &output) { return output.underflowsUnderTones(); }
+    // Through PipeWire's PulseAudio layer, also the cycles its graph left unfinished; a
+    // PulseAudio session has no graph to ask.
+    static int graphXruns(TimePoint from, TimePoint until)
+    {
+        if (pulseOnsetsTrue()) {
+            return 0;
+        }
+        static GraphXruns profiler;
+        return profiler.between(from, until);
+    }
 };
 
 } // namespace

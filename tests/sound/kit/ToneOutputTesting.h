@@ -195,6 +195,13 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
         qInfo("%d tone(s) over a stretch the recording lost: wholeness not known",
               heard.wholeUnknown);
     }
+    if (heard.whole + heard.wholeUnknown != int(reported.size())) {
+        QByteArray lengths;
+        for (const double length : heard.lengthsMs) {
+            lengths += QByteArray::number(length, 'f', 3) + ' ';
+        }
+        qInfo("heard lengths (ms; a tone with a gap inside is not whole): %s", lengths.constData());
+    }
     QCOMPARE(heard.whole + heard.wholeUnknown, int(reported.size()));
 }
 
@@ -223,28 +230,50 @@ inline std::optional<QString> pactl(const QStringList &arguments)
 //                                  PulseAudio's underflows).
 // Each expects a session and the tone file at tonePath.
 
-/// Plays count beeps with beep() (the onset reported, or nothing when the stream failed) into
-/// reported. A beep under which the server itself ran without the stream's data (a missed cycle
-/// or an underflow: a loaded machine, a user without real-time priority) is played again and
-/// said: its hole or its lateness is the machine's, not the output's. When as many beeps again met
-/// such cycles, the machine is too loaded to judge the output: the test is skipped, with that
-/// reason. False when the test failed or was skipped.
-template <typename Side, typename Beep>
-bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
-                     std::vector<TimePoint> &reported)
+/// The cycles the graph itself left unfinished under the tones heard from onsets, when Side can
+/// tell (static int graphXruns(TimePoint from, TimePoint until)); 0 otherwise.
+template <typename Side> int graphXrunsUnder(const std::vector<TimePoint> &onsets)
 {
+    if constexpr (requires { Side::graphXruns(TimePoint{}, TimePoint{}); }) {
+        // A margin of a few cycles either side: the xrun is counted in the cycle after the one
+        // left unfinished.
+        constexpr auto margin = std::chrono::milliseconds(50);
+        const auto tone = std::chrono::microseconds(qint64(toneMs * 1000.0));
+        int count = 0;
+        for (const TimePoint onset : onsets) {
+            count += Side::graphXruns(onset - margin, onset + tone + margin);
+        }
+        return count;
+    } else {
+        return 0;
+    }
+}
+
+/// Plays count rounds with round() (the onsets reported, or nothing when a beep failed) into
+/// reported. A round under whose beeps the server itself ran without the stream's data (a missed
+/// cycle or an underflow: a loaded machine, a user without real-time priority), or the graph left
+/// a cycle unfinished, is played again and said: its hole or its lateness is the machine's, not the
+/// output's. When as many rounds again met such cycles, the machine is too loaded to judge the
+/// output: the test is skipped, with that reason. False when the test failed or was skipped.
+template <typename Side, typename Round>
+bool playJudgedRounds(const typename Side::Output &output, int count, Round round,
+                      std::vector<TimePoint> &reported)
+{
+    int played = 0;
     int replays = 0;
-    while (int(reported.size()) < count) {
+    while (played < count) {
         const quint64 missedBefore = Side::cyclesMissed(output);
-        const std::optional<TimePoint> onset = beep();
-        if (!onset) {
+        const std::optional<std::vector<TimePoint>> onsets = round();
+        if (!onsets) {
             QTest::qFail("the beep did not play (the stream did not open or close, or see above)",
                          __FILE__, __LINE__);
             return false;
         }
         const quint64 missed = Side::cyclesMissed(output) - missedBefore;
-        if (missed == 0) {
-            reported.push_back(*onset);
+        const int unfinished = graphXrunsUnder<Side>(*onsets);
+        if (missed == 0 && unfinished == 0) {
+            reported.insert(reported.end(), onsets->begin(), onsets->end());
+            ++played;
             continue;
         }
         if (++replays > count) {
@@ -254,11 +283,31 @@ bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
                          __FILE__, __LINE__);
             return false;
         }
-        qInfo("beep %d played again: the server ran %llu time(s) without the stream's data under "
-              "it (a missed cycle or an underflow, the machine's load)",
-              int(reported.size()), static_cast<unsigned long long>(missed));
+        if (missed != 0) {
+            qInfo("beep %d played again: the server ran %llu time(s) without the stream's data "
+                  "under it (a missed cycle or an underflow, the machine's load)",
+                  int(reported.size()), static_cast<unsigned long long>(missed));
+        } else {
+            qInfo("beep %d played again: the graph left %d cycle(s) unfinished under it (its "
+                  "profiler's report: a node late or an xrun, the machine's load)",
+                  int(reported.size()), unfinished);
+        }
     }
     return true;
+}
+
+/// playJudgedRounds of one beep each: beep() gives its onset, or nothing when it failed.
+template <typename Side, typename Beep>
+bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
+                     std::vector<TimePoint> &reported)
+{
+    return playJudgedRounds<Side>(
+        output, count,
+        [&]() -> std::optional<std::vector<TimePoint>> {
+            const std::optional<TimePoint> onset = beep();
+            return onset ? std::optional(std::vector<TimePoint>{*onset}) : std::nullopt;
+        },
+        reported);
 }
 
 /// Every beep of a run of tests is heard whole, at the onset reported.
@@ -310,24 +359,43 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
     auto output = Side::forSession();
     QVERIFY(output.loadTone(tonePath));
     std::vector<TimePoint> reported;
-    for (int beep = 0; beep < 5; ++beep) {
+    const auto fails = [](const char *what) {
+        qWarning("%s", what);
+        return std::nullopt;
+    };
+    const auto round = [&]() -> std::optional<std::vector<TimePoint>> {
+        std::vector<TimePoint> onsets;
         if (afterATone) {
             output.warmUp();
-            QVERIFY(waitForState(output, State::Running));
+            if (!waitForState(output, State::Running)) {
+                return fails("the stream did not come up");
+            }
             const ToneStart first = output.sndPlaySoundA(tonePath, SND_ASYNC);
-            QVERIFY(first.played());
-            reported.push_back(first.onset());
+            if (!first.played()) {
+                return fails("the first tone did not play");
+            }
+            onsets.push_back(first.onset());
             // Heard out, with a gap the monitor can tell, while the stream still plays out.
             std::this_thread::sleep_until(
                 first.onset() + std::chrono::microseconds(qint64(toneMs * 1000.0)) + 60ms);
-            QCOMPARE(output.streamState(), State::Closing);
+            if (output.streamState() != State::Closing) {
+                return fails("the stream is not closing after the first tone");
+            }
         }
         output.warmUp();
         const ToneStart tone = output.sndPlaySoundA(tonePath, SND_ASYNC);
-        QVERIFY(tone.played());
-        reported.push_back(tone.onset());
+        if (!tone.played()) {
+            return fails("the tone did not play");
+        }
+        onsets.push_back(tone.onset());
         output.rest();
-        QVERIFY(waitForState(output, State::Closed));
+        if (!waitForState(output, State::Closed)) {
+            return fails("the stream did not close");
+        }
+        return onsets;
+    };
+    if (!playJudgedRounds<Side>(output, 5, round, reported)) {
+        return;
     }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
@@ -462,11 +530,19 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
     const auto failure =
         monitor.start(qgetenv("PULSE_SERVER"), QByteArrayLiteral("ubrin_other.monitor"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
-    QVERIFY2(timing, "no beep after the default sink changed");
+    std::vector<TimePoint> reported;
+    if (!playJudgedBeeps<Side>(
+            output, 1,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
+                return timing ? std::optional(timing->reported) : std::nullopt;
+            },
+            reported)) {
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, Side::onsetToleranceMs());
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
 }
 
 } // namespace ubrin::soundtest
