@@ -272,6 +272,13 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     /// stream: before, the latency counts from a start that has not happened, and a tone written
     /// then (a beep that wakes the output) was heard up to 4 ms after the time told on a loaded
     /// machine, the server starting the stream late.
+    ///
+    /// And from a report made once the stream has played for longer than the sink holds plus its
+    /// own lead: the library's clock, set going by the first report after the start (the stream's
+    /// first block just read, the sink's buffer not yet played from it), ran 0.5-1.2 ms ahead of
+    /// what that report says until the next one, so that a beep on a stream just opened (woken,
+    /// or reopened after the last tone's drain) was told 1-1.7 ms early. The next report comes
+    /// 10-40 ms later.
     bool isRunning() const
     {
         pa_usec_t latency = 0;
@@ -280,7 +287,12 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             return false;
         }
         const pa_timing_info *timing = pa_stream_get_timing_info(stream);
-        return timing && timing->playing;
+        if (!timing || !timing->playing || timing->since_underrun < 0) {
+            return false;
+        }
+        const pa_usec_t played = pa_bytes_to_usec(static_cast<uint64_t>(timing->since_underrun),
+                                                  pa_stream_get_sample_spec(stream));
+        return played >= timing->sink_usec + targetLatencyUsec;
     }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
