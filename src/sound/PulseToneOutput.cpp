@@ -251,6 +251,11 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             pa_operation_unref(drain);
             drain = nullptr;
         }
+        if (timingAsked) {
+            pa_operation_cancel(timingAsked);
+            pa_operation_unref(timingAsked);
+            timingAsked = nullptr;
+        }
         if (!stream) {
             return;
         }
@@ -277,8 +282,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     /// own lead: the library's clock, set going by the first report after the start (the stream's
     /// first block just read, the sink's buffer not yet played from it), ran 0.5-1.2 ms ahead of
     /// what that report says until the next one, so that a beep on a stream just opened (woken,
-    /// or reopened after the last tone's drain) was told 1-1.7 ms early. The next report comes
-    /// 10-40 ms later.
+    /// or reopened after the last tone's drain) was told 1-1.7 ms early. A waiting beep asks for
+    /// the next report itself.
     bool isRunning() const
     {
         pa_usec_t latency = 0;
@@ -293,6 +298,22 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         const pa_usec_t played = pa_bytes_to_usec(static_cast<uint64_t>(timing->since_underrun),
                                                   pa_stream_get_sample_spec(stream));
         return played >= timing->sink_usec + targetLatencyUsec;
+    }
+
+    /// Asks the server for a report now, one at a time, for a beep that waits for one: after an
+    /// underrun the library's own reports may be a second and a half apart.
+    void askForTiming()
+    {
+        if (timingAsked && pa_operation_get_state(timingAsked) == PA_OPERATION_RUNNING) {
+            return;
+        }
+        if (timingAsked) {
+            pa_operation_unref(timingAsked);
+            timingAsked = nullptr;
+        }
+        if (isStreamReady() && !drain) {
+            timingAsked = pa_stream_update_timing_info(stream, nullptr, nullptr);
+        }
     }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
@@ -449,6 +470,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             if (isRunning()) {
                 return std::nullopt;
             }
+            askForTiming();
             lock.unlock();
             const bool late = SteadyClock::now() > deadline;
             if (!late) {
@@ -593,6 +615,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     pa_stream *stream = nullptr;
     /// Pending play-out before the stream closes.
     pa_operation *drain = nullptr;
+    /// A report asked for by a waiting beep, until it comes.
+    pa_operation *timingAsked = nullptr;
     /// The last stream the server was asked for failed or was taken away.
     bool streamFailed = false;
     /// When the tone written into the stream has played; nothing before a tone is written.
