@@ -32,6 +32,12 @@ def tones_of_beeps(reaction):
     return matched
 
 
+def listener_lost(tones):
+    """The recording itself lost a stretch of the beep's tone (its listener woke too late for a
+    cycle): whether the tone was whole, or where it began, is not known."""
+    return any(t.get("lost_us", 0) > 0 for t in tones)
+
+
 def is_whole(tones):
     return (len(tones) == 1 and tones[0]["length_us"] >= TONE_US - WHOLE_SLACK_US
             and tones[0]["gap_us"] <= HOLE_US)
@@ -47,18 +53,22 @@ def reaction_figures(reaction, delay_ms):
     whole tones of one reaction lane, in milliseconds."""
     errors, lags, inputs, predictions, stored_vs_probe = [], [], [], [], []
     whole = 0
+    lost = 0
     heard = 0
     unsettled = 0
     spreads = {o["at_us"]: o["spread_us"] for o in reaction["onsets"]}
     held = 0
     for trial, tones in zip(reaction["trials"], tones_of_beeps(reaction)):
-        whole += is_whole(tones)
+        if listener_lost(tones):
+            lost += 1
+        else:
+            whole += is_whole(tones)
         stored_vs_probe.append(trial["stored_s"] * 1000 - trial["delai_us"] / 1000)
         if held_up(trial):
             held += 1
             continue
         inputs.append((trial["press_at_us"] - trial["stop_sent_us"]) / 1000)
-        if not trial["heard"] or not tones:
+        if not trial["heard"] or not tones or listener_lost(tones):
             continue
         onset = trial["target_us"] - delay_ms * 1000
         heard += 1
@@ -81,6 +91,7 @@ def reaction_figures(reaction, delay_ms):
         "held_up": held,
         "responder_realtime": bool(reaction.get("responder_realtime")),
         "whole": whole,
+        "listener_lost": lost,
         "error_ms": summary(errors),
         "responder_lag_ms": summary(lags),
         "responder_hold_ms": summary([(t["stop_sent_us"] - t["stop_before_us"]) / 1000
@@ -163,7 +174,7 @@ def server_figures(raw, delays_ms, lane_name):
     over the reaction lanes of both delays, CPU during the wait, and the audio layer alone
     (reported − heard onset, whole tones, the play call's cost, and under PipeWire how far the
     pulse layer's dating of the heard onset lies from PipeWire's own)."""
-    errors, predictions, trials, whole, left_out = [], [], 0, 0, 0
+    errors, predictions, trials, whole, lost, left_out = [], [], 0, 0, 0, 0
     for delay in delays_ms:
         measured = raw.get(lane_name(f"ours-{delay}"))
         if not measured:
@@ -173,10 +184,11 @@ def server_figures(raw, delays_ms, lane_name):
         predictions += figures["predictions"]
         trials += figures["trials"]
         whole += figures["whole"]
+        lost += figures["listener_lost"]
         left_out += figures["trials"] - len(figures["errors"])
     result = {"error_ms": summary(errors), "abs_error_ms": summary([abs(e) for e in errors]),
               "prediction_ms": summary(predictions), "left_out": left_out,
-              "trials": trials, "whole": whole, "cpu": None, "cpu_server": None, "onset": None}
+              "trials": trials, "whole": whole, "listener_lost": lost, "cpu": None, "cpu_server": None, "onset": None}
     measured = raw.get(lane_name("cpu-ours"))
     if measured:
         result["cpu"] = cpu(measured["ours"])
@@ -225,6 +237,7 @@ def busy_machine_figures(reaction, delay_ms):
     errors = figures["errors"]
     return {"trials": figures["trials"], "error_ms": summary(errors),
             "over_1ms": sum(e > 1.0 for e in errors), "whole": figures["whole"],
+            "listener_lost": figures["listener_lost"],
             "server_ms": summary(server), "queue_ms": summary(queue),
             "handler_minus_true_ms": summary(handler), "program_ms": summary(program),
             "late": late,

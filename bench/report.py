@@ -47,11 +47,19 @@ def _set(s, unit="ms", bias=False):
     return str(s["n"]), " · ".join(parts) + f" {unit}"
 
 
+def _whole_tones(figures):
+    """Whole tones among the beeps whose tone the listener recorded entire."""
+    judged = figures["trials"] - figures.get("listener_lost", 0)
+    text = _percent(figures["whole"], judged)
+    if figures.get("listener_lost"):
+        text += f"; {figures['listener_lost']} the listener lost a stretch of, not judged"
+    return text
+
+
 def _whole(reaction):
     if not reaction:
         return "—", "—"
-    share = 100.0 * reaction["whole"] / reaction["trials"] if reaction["trials"] else 0.0
-    return str(reaction["trials"]), f"{reaction['whole']} of {reaction['trials']} ({share:.0f} %)"
+    return str(reaction["trials"]), _whole_tones(reaction)
 
 
 def _cpu(c):
@@ -113,7 +121,7 @@ def _servers_table(servers):
              row("the output's predicted onset − heard onset, reaction lanes",
                  lambda x: "—" if not x["prediction_ms"] else
                  f"mean {x['prediction_ms']['mean']:+.3f} · SD {x['prediction_ms']['sd']:.3f} ms"),
-             row("**whole tones**, reaction lanes", lambda x: _percent(x["whole"], x["trials"])),
+             row("**whole tones**, reaction lanes", _whole_tones),
              row("**CPU during a 60 s wait**, program", lambda x: cpu_cell(x["cpu"])),
              row("**CPU during a 60 s wait**, sound server", lambda x: cpu_cell(x["cpu_server"])),
              row("audio layer alone (sound-onset-bench): reported − heard onset",
@@ -172,7 +180,7 @@ def _busy_machine_on(server, b):
                    *_set(b["handler_minus_true_ms"])]),
              _row(["the program's own part: its press moment − the X server's stamp "
                    "(at most 1 ms, the stamp's resolution)", *_median_max(b["program_ms"])]),
-             _row(["whole tones", "", _percent(b["whole"], b["trials"])])]
+             _row(["whole tones", "", _whole_tones(b)])]
     for late in b["late"]:
         lines.append(f"- A late press: reported {late['error_ms']:+.3f} ms off; X server "
                      f"{late['server_ms']:.0f} ms, queue {late['queue_ms']:.3f} ms, handler "

@@ -23,8 +23,11 @@
 //                                           timeline's estimates then lay within N
 //   press target_us=T before_us=T sent_us=T    an armed press went out (sent: after the flush)
 //   key before_us=T sent_us=T
-//   tone at_us=T length_us=N gap_us=N peak=N   a tone ended: from its first to its last loud
-//                                              frame, its longest hole, its loudest sample
+//   tone at_us=T length_us=N gap_us=N peak=N lost_us=N
+//                                       a tone ended: from its first to its last loud frame, its
+//                                       longest hole, its loudest sample, and what the
+//                                       recording itself lost of it (then its wholeness and
+//                                       its onset are not known)
 
 #include "MonitorTimeline.h"
 #include "PipeWireMonitor.h"
@@ -225,9 +228,9 @@ struct Ear
     void toneEnded(const ToneTracker::Tone &tone)
     {
         const std::int64_t frameNs = 1'000'000'000 / sampleRate;
-        report("tone at_us=%lld length_us=%lld gap_us=%lld peak=%d", micros(toneStartNs),
-               micros((tone.lastFrame - tone.firstFrame + 1) * frameNs),
-               micros(tone.longestGap * frameNs), tone.peak);
+        report("tone at_us=%lld length_us=%lld gap_us=%lld peak=%d lost_us=%lld",
+               micros(toneStartNs), micros((tone.lastFrame - tone.firstFrame + 1) * frameNs),
+               micros(tone.longestGap * frameNs), tone.peak, micros(tone.lostFrames * frameNs));
     }
 
     static void onRead(pa_stream *s, size_t, void *userdata)

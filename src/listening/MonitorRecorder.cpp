@@ -85,6 +85,9 @@ struct MonitorRecorder::Engine
                 return;
             }
             const size_t count = bytes / frameBytes;
+            if (!data) {
+                self->holes.push_back({qsizetype(self->frames.size()), qsizetype(count)});
+            }
             const auto *pcm = static_cast<const qint16 *>(data);
             for (size_t f = 0; f < count; ++f) {
                 qint16 loudest = 0;
@@ -279,6 +282,12 @@ std::vector<MonitorRecorder::Stretch> MonitorRecorder::recordingHoles() const
 {
     PulseLoopLock lock(m_engine->loop);
     return m_engine->holes;
+}
+
+qsizetype MonitorRecorder::frameCount() const
+{
+    PulseLoopLock lock(m_engine->loop);
+    return qsizetype(m_engine->frames.size());
 }
 
 int MonitorRecorder::sampleRate() const

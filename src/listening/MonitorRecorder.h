@@ -53,6 +53,8 @@ public:
     /// The stretches the recording itself lost (a graph cycle that never reached it, on a
     /// loaded machine), recorded as silence: what played there is not known.
     std::vector<Stretch> recordingHoles() const;
+    /// The frames recorded so far, holes included: the size of samples().
+    qsizetype frameCount() const;
     int sampleRate() const;
     /// When sample index of samples() was played; the epoch when the recording cannot tell.
     TimePoint timeOfSample(qsizetype index) const;

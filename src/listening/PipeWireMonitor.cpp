@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PipeWireMonitor.h"
 
+#include "CycleBlocks.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -33,11 +36,9 @@ struct PipeWireMonitor::Engine
     pw_core *core = nullptr;
     pw_stream *stream = nullptr;
     spa_hook listener{};
-    BlockHandler handler;
+    std::optional<CycleBlocks> blocks;
     std::vector<std::int16_t> block;
     int rate = PipeWireMonitor::sampleRate;
-    /// When the frame after the last one handed over was played; 0 before the first.
-    std::int64_t nextNs = 0;
     std::atomic<bool> gotFrames{false};
     std::atomic<bool> failed{false};
     std::string error;
@@ -71,26 +72,11 @@ struct PipeWireMonitor::Engine
             const std::int64_t playedNs = time.now - ticksToNs(time.delay, time.rate) -
                                           std::int64_t(time.buffered) * 1'000'000'000 / self->rate;
             if (count > 0) {
-                self->reportHole(playedNs);
-                self->handler(self->block.data(), count, playedNs);
-                self->nextNs = playedNs + std::int64_t(count) * 1'000'000'000 / self->rate;
+                self->blocks->take(self->block.data(), count, d.chunk->flags, playedNs);
                 self->gotFrames = true;
             }
         }
         pw_stream_queue_buffer(self->stream, buffer);
-    }
-
-    /// A cycle that never reached us (no buffer in time) left a gap before playedNs: it goes
-    /// to the handler as a hole, so that the frames after it keep their places.
-    void reportHole(std::int64_t playedNs)
-    {
-        if (nextNs == 0) {
-            return;
-        }
-        const std::int64_t lost = ((playedNs - nextNs) * rate + 500'000'000) / 1'000'000'000;
-        if (lost > 0) {
-            handler(nullptr, std::size_t(lost), nextNs);
-        }
     }
 
     static void onStateChanged(void *data, pw_stream_state, pw_stream_state state,
@@ -137,8 +123,8 @@ std::optional<std::string> PipeWireMonitor::start(const std::string &sinkName, B
     stop();
     m_engine = std::make_unique<Engine>();
     Engine &e = *m_engine;
-    e.handler = std::move(handler);
     e.rate = m_rate;
+    e.blocks.emplace(m_rate, std::move(handler));
     e.block.reserve(8192);
     e.streamEvents = e.events();
     e.loop = pw_thread_loop_new("monitor", nullptr);

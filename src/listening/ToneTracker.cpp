@@ -18,16 +18,25 @@ bool ToneTracker::feed(int sample)
         m_current.longestGap = std::max(m_current.longestGap, index - m_current.lastFrame - 1);
         m_current.lastFrame = index;
         m_current.peak = std::max(m_current.peak, magnitude);
+        m_current.lostFrames += m_lostSinceLoud;
+        m_lostSinceLoud = 0;
         return false;
     }
     m_inTone = true;
-    m_current = Tone{index, index, 0, magnitude};
+    // A tone's first samples may lie under the threshold for a frame or two.
+    constexpr std::int64_t rampFrames = 2;
+    const bool lostAtOnset = m_lostUntil >= 0 && index - m_lostUntil <= rampFrames;
+    m_current = Tone{index, index, 0, magnitude, lostAtOnset ? m_lastLost : 0};
+    m_lostSinceLoud = 0;
     return true;
 }
 
 void ToneTracker::skip(std::int64_t frames)
 {
     m_frames += frames;
+    m_lostSinceLoud += m_inTone ? frames : 0;
+    m_lostUntil = m_frames;
+    m_lastLost = frames;
     endToneIfQuiet();
 }
 

@@ -25,6 +25,9 @@ public:
         std::int64_t lastFrame = 0;  ///< last such frame
         std::int64_t longestGap = 0; ///< longest run of quiet frames inside the tone
         int peak = 0;
+        /// Frames the recording lost inside the tone, or just before its first loud frame (its
+        /// onset may lie there): whether such a tone is whole, or where it began, is not known.
+        std::int64_t lostFrames = 0;
         std::int64_t frames() const { return lastFrame - firstFrame + 1; }
     };
 
@@ -49,6 +52,11 @@ private:
 
     const std::int64_t m_silenceFrames;
     std::int64_t m_frames = 0;
+    /// Frames lost since the tone's last loud frame: inside it if another loud one comes.
+    std::int64_t m_lostSinceLoud = 0;
+    /// The last hole: where it ended and how long it was.
+    std::int64_t m_lostUntil = -1;
+    std::int64_t m_lastLost = 0;
     bool m_inTone = false;
     Tone m_current;
     std::optional<Tone> m_ended;

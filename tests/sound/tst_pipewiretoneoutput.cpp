@@ -232,7 +232,7 @@ void TestPipeWireToneOutput::serverGoneAndBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    beepOnTheServerBack(output, *session, m_tonePath, PipeWireSide::onsetToleranceMs());
+    beepOnTheServerBack<PipeWireSide>(output, *session, m_tonePath);
 }
 
 void TestPipeWireToneOutput::beepOnTheNewDefaultSink()
@@ -271,7 +271,7 @@ void TestPipeWireToneOutput::onsetTrueOnEveryGraph()
     QVERIFY(output.loadTone(m_tonePath));
     std::vector<TimePoint> reported;
     if (!playJudgedBeeps<PipeWireSide>(
-            output, 5,
+            output, monitor, 5,
             [&]() -> std::optional<TimePoint> {
                 const auto timing = runBeepCycle(output, m_tonePath, 300ms);
                 const auto cycle = output.lastCycle();

@@ -208,7 +208,7 @@ void TestPulseToneOutput::serverBackBetweenTwoTests()
     session.emplace(script);
     QVERIFY2(session->error().isEmpty(), qPrintable(session->error()));
     session->use();
-    beepOnTheServerBack(output, *session, m_tonePath, PulseSide::onsetToleranceMs());
+    beepOnTheServerBack<PulseSide>(output, *session, m_tonePath);
 }
 
 void TestPulseToneOutput::beepOnTheNewDefaultSink()

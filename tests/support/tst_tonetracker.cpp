@@ -21,7 +21,8 @@ struct Run
     bool lost = false;
 };
 
-/// One heard tone: first and last loud frame, longest quiet stretch inside, peak.
+/// One heard tone: first and last loud frame, longest quiet stretch inside, peak, frames the
+/// recording lost in it.
 using Heard = std::vector<std::int64_t>;
 
 } // namespace
@@ -45,21 +46,30 @@ private slots:
             << std::vector<Heard>{};
         QTest::newRow("starts on the first frame at the threshold, either sign")
             << std::vector<Run>{{0, 10}, {quiet, 3}, {-toneThreshold, 1}, {loud, 20}, {0, 60}}
-            << std::vector<std::int64_t>{13} << std::vector<Heard>{{13, 33, 0, loud}};
+            << std::vector<std::int64_t>{13} << std::vector<Heard>{{13, 33, 0, loud, 0}};
         QTest::newRow("a hole shorter than the end of a tone stays inside it")
             << std::vector<Run>{{loud, 10}, {0, 49}, {-loud - 1, 10}, {0, 50}}
-            << std::vector<std::int64_t>{0} << std::vector<Heard>{{0, 68, 49, loud + 1}};
+            << std::vector<std::int64_t>{0} << std::vector<Heard>{{0, 68, 49, loud + 1, 0}};
         QTest::newRow("50 quiet frames end it: two tones")
             << std::vector<Run>{{loud, 10}, {0, 50}, {loud, 10}, {0, 50}}
             << std::vector<std::int64_t>{0, 60}
-            << std::vector<Heard>{{0, 9, 0, loud}, {60, 69, 0, loud}};
+            << std::vector<Heard>{{0, 9, 0, loud, 0}, {60, 69, 0, loud, 0}};
         QTest::newRow("frames the recording lost count as silence")
             << std::vector<Run>{{loud, 10}, {0, 50, true}, {loud, 10}, {0, 50}}
             << std::vector<std::int64_t>{0, 60}
-            << std::vector<Heard>{{0, 9, 0, loud}, {60, 69, 0, loud}};
+            << std::vector<Heard>{{0, 9, 0, loud, 0}, {60, 69, 0, loud, 50}};
+        QTest::newRow("a hole inside a tone is counted in it, not the one after it")
+            << std::vector<Run>{{loud, 10}, {0, 5},        {0, 20, true},
+                                {loud, 10}, {0, 30, true}, {0, 30}}
+            << std::vector<std::int64_t>{0} << std::vector<Heard>{{0, 44, 25, loud, 20}};
+        QTest::newRow("a hole right before the first loud frame: the onset may lie in it")
+            << std::vector<Run>{{0, 10},      {0, 8, true}, {quiet, 2}, {loud, 10}, {0, 50},
+                                {0, 8, true}, {quiet, 3},   {loud, 10}, {0, 50}}
+            << std::vector<std::int64_t>{20, 91}
+            << std::vector<Heard>{{20, 29, 0, loud, 8}, {91, 100, 0, loud, 0}};
         QTest::newRow("a tone under way when the recording ends")
             << std::vector<Run>{{0, 5}, {loud, 10}} << std::vector<std::int64_t>{5}
-            << std::vector<Heard>{{5, 14, 0, loud}};
+            << std::vector<Heard>{{5, 14, 0, loud, 0}};
     }
 
     void tones()
@@ -72,7 +82,8 @@ private slots:
         std::vector<Heard> heard;
         const auto collect = [&] {
             if (const auto tone = tracker.takeEnded()) {
-                heard.push_back({tone->firstFrame, tone->lastFrame, tone->longestGap, tone->peak});
+                heard.push_back({tone->firstFrame, tone->lastFrame, tone->longestGap, tone->peak,
+                                 tone->lostFrames});
             }
         };
         for (const Run &run : recording) {

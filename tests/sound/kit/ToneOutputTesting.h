@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -249,15 +250,44 @@ template <typename Side> int graphXrunsUnder(const std::vector<TimePoint> &onset
     }
 }
 
+/// The stretches the recording itself lost (its listener woke too late for a cycle: see
+/// MonitorRecorder::recordingHoles) around the tones heard from onsets, once it has recorded past
+/// the last one (waiting at most 2 s for that). Over such a stretch neither the tone's onset nor
+/// its wholeness can be judged.
+inline int recordingLostUnder(const MonitorRecorder &monitor, const std::vector<TimePoint> &onsets)
+{
+    if (onsets.empty()) {
+        return 0;
+    }
+    // Past the onset's frame or two below the threshold, and the tone's last frame.
+    constexpr auto margin = std::chrono::milliseconds(5);
+    const auto tone = std::chrono::microseconds(qint64(toneMs * 1000.0));
+    const TimePoint last = *std::max_element(onsets.begin(), onsets.end()) + tone + margin;
+    const TimePoint deadline = SteadyClock::now() + std::chrono::seconds(2);
+    while (monitor.timeOfSample(monitor.frameCount()) < last && SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int lost = 0;
+    for (const MonitorRecorder::Stretch &hole : monitor.recordingHoles()) {
+        const TimePoint from = monitor.timeOfSample(hole.first);
+        const TimePoint until = monitor.timeOfSample(hole.first + hole.count);
+        lost += std::any_of(onsets.begin(), onsets.end(), [&](TimePoint onset) {
+            return from <= onset + tone + margin && until >= onset - margin;
+        });
+    }
+    return lost;
+}
+
 /// Plays count rounds with round() (the onsets reported, or nothing when a beep failed) into
 /// reported. A round under whose beeps the server itself ran without the stream's data (a missed
 /// cycle or an underflow: a loaded machine, a user without real-time priority), or the graph left
 /// a cycle unfinished, is played again and said: its hole or its lateness is the machine's, not the
-/// output's. When as many rounds again met such cycles, the machine is too loaded to judge the
-/// output: the test is skipped, with that reason. False when the test failed or was skipped.
+/// output's. So is a round whose tones the recording itself lost a stretch of. When as many
+/// rounds again met such cycles, the machine is too loaded to judge the output: the test is
+/// skipped, with that reason. False when the test failed or was skipped.
 template <typename Side, typename Round>
-bool playJudgedRounds(const typename Side::Output &output, int count, Round round,
-                      std::vector<TimePoint> &reported)
+bool playJudgedRounds(const typename Side::Output &output, const MonitorRecorder &monitor,
+                      int count, Round round, std::vector<TimePoint> &reported)
 {
     int played = 0;
     int replays = 0;
@@ -271,7 +301,8 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
         }
         const quint64 missed = Side::cyclesMissed(output) - missedBefore;
         const int unfinished = graphXrunsUnder<Side>(*onsets);
-        if (missed == 0 && unfinished == 0) {
+        const int lost = recordingLostUnder(monitor, *onsets);
+        if (missed == 0 && unfinished == 0 && lost == 0) {
             reported.insert(reported.end(), onsets->begin(), onsets->end());
             ++played;
             continue;
@@ -287,10 +318,14 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
             qInfo("beep %d played again: the server ran %llu time(s) without the stream's data "
                   "under it (a missed cycle or an underflow, the machine's load)",
                   int(reported.size()), static_cast<unsigned long long>(missed));
-        } else {
+        } else if (unfinished != 0) {
             qInfo("beep %d played again: the graph left %d cycle(s) unfinished under it (its "
                   "profiler's report: a node late or an xrun, the machine's load)",
                   int(reported.size()), unfinished);
+        } else {
+            qInfo("beep %d played again: the recording lost %d stretch(es) of it (its listener "
+                  "woke too late for a cycle, the machine's load)",
+                  int(reported.size()), lost);
         }
     }
     return true;
@@ -298,11 +333,11 @@ bool playJudgedRounds(const typename Side::Output &output, int count, Round roun
 
 /// playJudgedRounds of one beep each: beep() gives its onset, or nothing when it failed.
 template <typename Side, typename Beep>
-bool playJudgedBeeps(const typename Side::Output &output, int count, Beep beep,
-                     std::vector<TimePoint> &reported)
+bool playJudgedBeeps(const typename Side::Output &output, const MonitorRecorder &monitor, int count,
+                     Beep beep, std::vector<TimePoint> &reported)
 {
     return playJudgedRounds<Side>(
-        output, count,
+        output, monitor, count,
         [&]() -> std::optional<std::vector<TimePoint>> {
             const std::optional<TimePoint> onset = beep();
             return onset ? std::optional(std::vector<TimePoint>{*onset}) : std::nullopt;
@@ -322,7 +357,7 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
     QVERIFY(output.loadTone(tonePath));
     std::vector<TimePoint> reported;
     if (!playJudgedBeeps<Side>(
-            output, 20,
+            output, monitor, 20,
             [&]() -> std::optional<TimePoint> {
                 const auto timing = runBeepCycle(output, tonePath, 1s);
                 return timing ? std::optional(timing->reported) : std::nullopt;
@@ -394,7 +429,7 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
         }
         return onsets;
     };
-    if (!playJudgedRounds<Side>(output, 5, round, reported)) {
+    if (!playJudgedRounds<Side>(output, monitor, 5, round, reported)) {
         return;
     }
     std::this_thread::sleep_for(200ms);
@@ -491,20 +526,28 @@ void withoutServerTheTestEndsUntimedAndSaysSo(Output &output, const QString &ton
 
 /// After its server restarted, the output's next beep is heard on the new server, whole and at
 /// the onset reported.
-template <typename Output>
-void beepOnTheServerBack(Output &output, const OwnSession &session, const QString &tonePath,
-                         std::optional<double> toleranceMs)
+template <typename Side>
+void beepOnTheServerBack(typename Side::Output &output, const OwnSession &session,
+                         const QString &tonePath)
 {
     using namespace std::chrono_literals;
     MonitorRecorder monitor;
     const auto failure = monitor.start(session.value("PULSE_SERVER").toUtf8(),
                                        session.value("SOUND_SESSION_MONITOR").toUtf8());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-    const auto timing = runBeepCycle(output, tonePath, 100ms);
-    QVERIFY2(timing, "no beep on the server that came back");
+    std::vector<TimePoint> reported;
+    if (!playJudgedBeeps<Side>(
+            output, monitor, 1,
+            [&]() -> std::optional<TimePoint> {
+                const auto timing = runBeepCycle(output, tonePath, 100ms);
+                return timing ? std::optional(timing->reported) : std::nullopt;
+            },
+            reported)) {
+        return;
+    }
     std::this_thread::sleep_for(200ms);
     monitor.stop();
-    checkHeardWholeAndOnTime(monitor, {timing->reported}, toleranceMs);
+    checkHeardWholeAndOnTime(monitor, reported, Side::onsetToleranceMs());
 }
 
 /// The user picks another output between two tests: a second sink becomes the server's
@@ -532,7 +575,7 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     std::vector<TimePoint> reported;
     if (!playJudgedBeeps<Side>(
-            output, 1,
+            output, monitor, 1,
             [&]() -> std::optional<TimePoint> {
                 const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
                 return timing ? std::optional(timing->reported) : std::nullopt;

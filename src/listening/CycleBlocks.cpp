@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CycleBlocks.h"
+
+#include <spa/buffer/buffer.h>
+
+namespace ubrin::listening {
+
+void CycleBlocks::take(const std::int16_t *frames, std::size_t count, std::uint32_t chunkFlags,
+                       std::int64_t playedNs)
+{
+    if (count == 0) {
+        return;
+    }
+    if (m_nextNs != 0) {
+        // Rounded to the frame: the graph's dates jitter by less than one.
+        const std::int64_t lost = ((playedNs - m_nextNs) * m_rate + 500'000'000) / 1'000'000'000;
+        if (lost > 0) {
+            m_handler(nullptr, std::size_t(lost), m_nextNs);
+        }
+    }
+    const bool empty = (chunkFlags & (SPA_CHUNK_FLAG_EMPTY | SPA_CHUNK_FLAG_CORRUPTED)) != 0;
+    m_handler(empty ? nullptr : frames, count, playedNs);
+    m_nextNs = playedNs + std::int64_t(count) * 1'000'000'000 / m_rate;
+}
+
+} // namespace ubrin::listening
