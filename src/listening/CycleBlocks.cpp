@@ -12,9 +12,11 @@ void CycleBlocks::take(const std::int16_t *frames, std::size_t count, std::uint3
         return;
     }
     if (m_nextNs != 0) {
-        // Rounded to the frame: the graph's dates jitter by less than one.
+        // Rounded to the frame: the graph's dates jitter by less than one. A recording at
+        // another rate than the graph's gets a frame more or less than the cycle's length now
+        // and then from its resampler; a cycle that never came is a whole cycle missing.
         const std::int64_t lost = ((playedNs - m_nextNs) * m_rate + 500'000'000) / 1'000'000'000;
-        if (lost > 0) {
+        if (lost > 0 && 2 * lost >= std::int64_t(count)) {
             m_handler(nullptr, std::size_t(lost), m_nextNs);
         }
     }

@@ -66,6 +66,11 @@ private slots:
         QTest::newRow("dates a fraction of a frame off leave no hole")
             << std::vector<Cycle>{{4, none, 100 * frameNs}, {4, none, 104 * frameNs + 400'000}}
             << std::vector<Block>{{false, 4, 100 * frameNs}, {false, 4, 104 * frameNs + 400'000}};
+        // A recording resampled from a 44.1 kHz graph: 279 frames, then 278, for 256 of the
+        // graph's; here a cycle of 4 is dated a frame and a half late.
+        QTest::newRow("a frame or so more or less from a resampler is no hole")
+            << std::vector<Cycle>{{4, none, 100 * frameNs}, {4, none, 105 * frameNs + 400'000}}
+            << std::vector<Block>{{false, 4, 100 * frameNs}, {false, 4, 105 * frameNs + 400'000}};
         QTest::newRow("a cycle that never came is a hole where it played")
             << std::vector<Cycle>{{4, none, 100 * frameNs}, {4, none, 108 * frameNs}}
             << std::vector<Block>{

@@ -308,8 +308,9 @@ bool playJudgedRounds(const typename Side::Output &output, const MonitorRecorder
             continue;
         }
         if (++replays > count) {
-            QTest::qSkip(qPrintable(QStringLiteral("the server ran without the stream's data under "
-                                                   "%1 beeps: too loaded a machine to judge")
+            QTest::qSkip(qPrintable(QStringLiteral("%1 beeps met a cycle the server, the graph or "
+                                                   "the recording missed: too loaded a machine "
+                                                   "to judge")
                                         .arg(replays)),
                          __FILE__, __LINE__);
             return false;
