@@ -10,9 +10,9 @@ namespace ubrin::listening {
 /// Lays the cycles PipeWire hands a recording end to end, each dated by the graph's clock, so
 /// that every frame keeps its place: a cycle that never reached the recording (the listener woke
 /// too late for it) leaves a gap of half a cycle or more in the dates, and one that came flagged
-/// empty or corrupted (the
-/// sink found the last cycle's data still untaken, and gave nothing for this one) holds zeros in
-/// place of what played. Either is handed on as a hole of its length, never as silence.
+/// empty or corrupted (the sink found the last cycle's data still untaken, and gave nothing for
+/// this one) holds zeros in place of what played. Either is handed on as a hole of its length,
+/// never as silence.
 class CycleBlocks
 {
 public:
