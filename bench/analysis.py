@@ -188,7 +188,8 @@ def server_figures(raw, delays_ms, lane_name):
         left_out += figures["trials"] - len(figures["errors"])
     result = {"error_ms": summary(errors), "abs_error_ms": summary([abs(e) for e in errors]),
               "prediction_ms": summary(predictions), "left_out": left_out,
-              "trials": trials, "whole": whole, "listener_lost": lost, "cpu": None, "cpu_server": None, "onset": None}
+              "trials": trials, "whole": whole, "listener_lost": lost, "cpu": None,
+              "cpu_server": None, "onset": None}
     measured = raw.get(lane_name("cpu-ours"))
     if measured:
         result["cpu"] = cpu(measured["ours"])

@@ -125,7 +125,6 @@ StatsReport reportOf(const History &history, std::span<const Attempt> sessionAtt
     report.session = figuresOf(sessionAttempts);
     charts.get();
     when.get();
-
     report.skippedLines = history.skippedLines;
     report.setAside = history.setAside;
     report.truncated = history.truncated;

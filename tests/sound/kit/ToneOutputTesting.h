@@ -34,6 +34,7 @@ using listening::MonitorRecorder;
 using listening::OnsetComparison;
 
 inline constexpr double toneMs = 3000.0 * 1000.0 / 22050.0;
+inline constexpr auto toneLength = std::chrono::microseconds(qint64(toneMs * 1000.0));
 
 /// A private sound server for one test, started and stopped with a session script.
 class OwnSession
@@ -239,10 +240,9 @@ template <typename Side> int graphXrunsUnder(const std::vector<TimePoint> &onset
         // A margin of a few cycles either side: the xrun is counted in the cycle after the one
         // left unfinished.
         constexpr auto margin = std::chrono::milliseconds(50);
-        const auto tone = std::chrono::microseconds(qint64(toneMs * 1000.0));
         int count = 0;
         for (const TimePoint onset : onsets) {
-            count += Side::graphXruns(onset - margin, onset + tone + margin);
+            count += Side::graphXruns(onset - margin, onset + toneLength + margin);
         }
         return count;
     } else {
@@ -261,8 +261,7 @@ inline int recordingLostUnder(const MonitorRecorder &monitor, const std::vector<
     }
     // Past the onset's frame or two below the threshold, and the tone's last frame.
     constexpr auto margin = std::chrono::milliseconds(5);
-    const auto tone = std::chrono::microseconds(qint64(toneMs * 1000.0));
-    const TimePoint last = *std::max_element(onsets.begin(), onsets.end()) + tone + margin;
+    const TimePoint last = *std::max_element(onsets.begin(), onsets.end()) + toneLength + margin;
     const TimePoint deadline = SteadyClock::now() + std::chrono::seconds(2);
     while (monitor.timeOfSample(monitor.frameCount()) < last && SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -272,7 +271,7 @@ inline int recordingLostUnder(const MonitorRecorder &monitor, const std::vector<
         const TimePoint from = monitor.timeOfSample(hole.first);
         const TimePoint until = monitor.timeOfSample(hole.first + hole.count);
         lost += std::any_of(onsets.begin(), onsets.end(), [&](TimePoint onset) {
-            return from <= onset + tone + margin && until >= onset - margin;
+            return from <= onset + toneLength + margin && until >= onset - margin;
         });
     }
     return lost;
@@ -346,6 +345,17 @@ bool playJudgedBeeps(const typename Side::Output &output, const MonitorRecorder 
         reported);
 }
 
+/// A beep of playJudgedBeeps: a whole test (runBeepCycle, warmed up warm before the beep), its
+/// reported onset, or nothing when it failed.
+template <typename Output>
+auto beepCycleOnset(Output &output, const QString &tonePath, SteadyClock::duration warm)
+{
+    return [&output, &tonePath, warm]() -> std::optional<TimePoint> {
+        const auto timing = runBeepCycle(output, tonePath, warm);
+        return timing ? std::optional(timing->reported) : std::nullopt;
+    };
+}
+
 /// Every beep of a run of tests is heard whole, at the onset reported.
 template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
 {
@@ -357,13 +367,8 @@ template <typename Side> void beepsArriveWholeAndOnTime(const QString &tonePath)
     auto output = Side::forSession();
     QVERIFY(output.loadTone(tonePath));
     std::vector<TimePoint> reported;
-    if (!playJudgedBeeps<Side>(
-            output, monitor, 20,
-            [&]() -> std::optional<TimePoint> {
-                const auto timing = runBeepCycle(output, tonePath, 1s);
-                return timing ? std::optional(timing->reported) : std::nullopt;
-            },
-            reported)) {
+    if (!playJudgedBeeps<Side>(output, monitor, 20, beepCycleOnset(output, tonePath, 1s),
+                               reported)) {
         return;
     }
     monitor.stop();
@@ -412,8 +417,7 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
             }
             onsets.push_back(first.onset());
             // Heard out, with a gap the monitor can tell, while the stream still plays out.
-            std::this_thread::sleep_until(
-                first.onset() + std::chrono::microseconds(qint64(toneMs * 1000.0)) + 60ms);
+            std::this_thread::sleep_until(first.onset() + toneLength + 60ms);
             if (output.streamState() != State::Closing) {
                 return fails("the stream is not closing after the first tone");
             }
@@ -537,13 +541,8 @@ void beepOnTheServerBack(typename Side::Output &output, const OwnSession &sessio
                                        session.value("SOUND_SESSION_MONITOR").toUtf8());
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     std::vector<TimePoint> reported;
-    if (!playJudgedBeeps<Side>(
-            output, monitor, 1,
-            [&]() -> std::optional<TimePoint> {
-                const auto timing = runBeepCycle(output, tonePath, 100ms);
-                return timing ? std::optional(timing->reported) : std::nullopt;
-            },
-            reported)) {
+    if (!playJudgedBeeps<Side>(output, monitor, 1, beepCycleOnset(output, tonePath, 100ms),
+                               reported)) {
         return;
     }
     std::this_thread::sleep_for(200ms);
@@ -575,13 +574,9 @@ template <typename Side> void beepOnTheNewDefaultSink(const QString &tonePath)
         monitor.start(qgetenv("PULSE_SERVER"), QByteArrayLiteral("ubrin_other.monitor"));
     QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     std::vector<TimePoint> reported;
-    if (!playJudgedBeeps<Side>(
-            output, monitor, 1,
-            [&]() -> std::optional<TimePoint> {
-                const auto timing = runBeepCycle(output, tonePath, std::chrono::milliseconds(100));
-                return timing ? std::optional(timing->reported) : std::nullopt;
-            },
-            reported)) {
+    if (!playJudgedBeeps<Side>(output, monitor, 1,
+                               beepCycleOnset(output, tonePath, std::chrono::milliseconds(100)),
+                               reported)) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
