@@ -17,10 +17,16 @@ namespace ubrin {
 
 namespace {
 
-// Short enough that the tone follows the call closely, long enough not to underrun. A longer
-// lead (25 or 50 ms) kept busy-machine tones whole but moved the onset told from the latency
-// report 0.8 ms early with an SD of 0.5-0.6 ms on a quiet machine: it stays 10 ms.
-constexpr pa_usec_t targetLatencyUsec = 10'000;
+// What the stream keeps queued ahead of the sink: deep enough that our feeding thread may be
+// kept off a core by a busy machine for tens of milliseconds without the sink running dry (a 10 ms
+// queue underran there, and the tone after it lost its start). The queue's length is known to the
+// byte, so its depth costs no accuracy in the onset told from the latency report.
+constexpr pa_usec_t streamLeadUsec = 40'000;
+// The server asks for more each time this much has played, and with early requests it keeps the
+// sink's own buffer this short too. The sink's share is what the report knows least exactly: a
+// 25-50 ms lead asked of the sink itself (its latency adjusted to it) moved the onset told
+// 0.6-0.8 ms early, with an SD of 0.5 ms.
+constexpr pa_usec_t requestUsec = 2'500;
 
 // How long the start of a test waits to learn whether a server answers; a local server answers
 // within milliseconds, and a missing one fails at once.
@@ -32,7 +38,7 @@ constexpr pa_usec_t reconnectUsec = 1'000'000;
 constexpr auto devicesWait = std::chrono::seconds(1);
 
 constexpr pa_stream_flags_t playbackFlags = static_cast<pa_stream_flags_t>(
-    PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    PA_STREAM_EARLY_REQUESTS | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
 
 } // namespace
 
@@ -230,9 +236,9 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         toneEndsAt.reset();
         pa_buffer_attr attr;
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatencyUsec, &sampleFormat));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(streamLeadUsec, &sampleFormat));
         attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(requestUsec, &sampleFormat));
         attr.fragsize = static_cast<uint32_t>(-1);
         // The server's default sink at this moment, named, so that the sink it plays on is the
         // one known here: a sink chosen since the last beep is used.
@@ -297,7 +303,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         const pa_usec_t played = pa_bytes_to_usec(static_cast<uint64_t>(timing->since_underrun),
                                                   pa_stream_get_sample_spec(stream));
-        return played >= timing->sink_usec + targetLatencyUsec;
+        return played >= timing->sink_usec + streamLeadUsec;
     }
 
     /// Asks the server for a report now, one at a time, for a beep that waits for one: after an
