@@ -189,7 +189,7 @@ def server_figures(raw, delays_ms, lane_name):
     result = {"error_ms": summary(errors), "abs_error_ms": summary([abs(e) for e in errors]),
               "prediction_ms": summary(predictions), "left_out": left_out,
               "trials": trials, "whole": whole, "listener_lost": lost, "cpu": None,
-              "cpu_server": None, "onset": None}
+              "cpu_server": None, "onset": None, "card": None}
     measured = raw.get(lane_name("cpu-ours"))
     if measured:
         result["cpu"] = cpu(measured["ours"])
@@ -205,6 +205,18 @@ def server_figures(raw, delays_ms, lane_name):
             "call_us": summary([b["call_us"] for b in beeps if b["call_us"] > 0]),
             "pulse_minus_native_ms": summary([b["pulse_minus_native_us"] / 1000 for b in beeps
                                               if "pulse_minus_native_us" in b]),
+        }
+    card = raw.get(lane_name("card"))
+    if card:
+        # A tone the card found the pipe short of is not dated: it is counted apart.
+        dated = [b for b in card["beeps"] if not b["starved"]]
+        result["card"] = {
+            "asked": card["asked"], "heard": len(card["beeps"]),
+            "starved": len(card["beeps"]) - len(dated),
+            "whole": len([b for b in dated if abs(b["length_us"] - TONE_US) <= ONSET_WHOLE_US
+                          and b["gap_us"] <= ONSET_WHOLE_US]),
+            "error_ms": summary([b["error_us"] / 1000 for b in dated]),
+            "abs_error_ms": summary([abs(b["error_us"]) / 1000 for b in dated]),
         }
     return result
 

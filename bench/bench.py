@@ -75,13 +75,21 @@ def busy_machine_figures(raw, servers):
             for s in servers if raw.get(lane_name("busy-machine", s))}
 
 
+def card_jobs(args, servers):
+    """The PulseAudio output against the bench's own card, where PulseAudio is measured."""
+    if not args.onset_beeps or "pulseaudio" not in servers:
+        return []
+    return [(lane_name("card", "pulseaudio"), lanes.card_lane, args.onset_beeps)]
+
+
 def busy_only(args, servers, tools, out):
     """The sound lanes a change of the output's lead touches: the audio layer alone on a quiet
     machine (its onset figures must hold), then the busy machine."""
     began = time.monotonic()
     print(f"bench: the audio layer alone, {args.onset_beeps} beeps per server", flush=True)
-    raw = run_parallel([(lane_name("onset", s), lanes.onset_lane, args.onset_beeps)
-                        for s in servers], tools, out, len(servers)) if args.onset_beeps else {}
+    jobs = [(lane_name("onset", s), lanes.onset_lane, args.onset_beeps) for s in servers]
+    jobs += card_jobs(args, servers)
+    raw = run_parallel(jobs, tools, out, len(jobs)) if args.onset_beeps else {}
     raw.update(run_busy_machine(args.busy_trials, servers, tools, out))
     took = time.monotonic() - began
     figures = {"servers": {s: analysis.server_figures(raw, DELAYS_MS,
@@ -167,7 +175,7 @@ def main():
         args.decoder or os.path.join(build, "e2e", "ubrin-records-plain")))
     for path in (tools.program, tools.naive, tools.responder, tools.startup, tools.busy,
                  tools.bare_window,
-                 tools.qtimer, tools.onset_bench, tools.decoder, *sessions.values()):
+                 tools.qtimer, tools.onset_bench, tools.card_bench, tools.decoder, *sessions.values()):
         if not os.path.exists(path):
             sys.exit(f"bench: {path} is missing (build with bench/run.sh)")
 
@@ -193,6 +201,7 @@ def main():
             jobs.append((lane_name(f"ours-{delay}", server), lanes.reaction_lane, tools.program,
                          delay, args.trials))
         jobs.append((lane_name("onset", server), lanes.onset_lane, args.onset_beeps))
+    jobs += card_jobs(args, servers)
     for delay in DELAYS_MS:
         jobs.append((f"naive-{delay}", lanes.reaction_lane, tools.naive, delay, args.trials))
     jobs.append(("qtimer-coarse", lanes.qtimer_lane, "coarse", waits))

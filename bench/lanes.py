@@ -33,6 +33,7 @@ class Tools:
         self.qtimer = os.path.join(build, "bench", "ubrin-bench-qtimer")
         self.bare_window = os.path.join(build, "bench", "ubrin-bench-bare-window")
         self.onset_bench = os.path.join(build, "bench", "sound-onset-bench")
+        self.card_bench = os.path.join(build, "bench", "pipe-dac-bench")
 
 
 class Lane:
@@ -358,15 +359,7 @@ def qtimer_lane(lane, kind, waits):
     return {"beeps": follower.events.all("bench-beep")}
 
 
-def onset_lane(lane, beeps):
-    """The audio layer alone, as the program drives it (sound-onset-bench): the reported onset
-    against the heard one, the tones' lengths and the play call's cost, on the lane's server."""
-    env = dict(lane.desktop.env, **lane.desktop.pulse)
-    # The output the program itself chooses on that server.
-    if lane.server == "pipewire":
-        env.setdefault("UBRIN_SOUND", "pipewire")
-    process = lane.desktop.spawn([lane.tools.onset_bench, "--raw", str(beeps), "1000"],
-                                 "onset-bench", env=env, stdout=subprocess.PIPE)
+def _beep_lines(process, beeps, tool):
     out, _ = process.communicate(timeout=beeps * 4 + 60)
     result = {"beeps": [], "summary": []}
     for line in out.decode(errors="replace").splitlines():
@@ -376,9 +369,31 @@ def onset_lane(lane, beeps):
         else:
             result["summary"].append(line)
     if not result["beeps"]:
-        raise SetupError("sound-onset-bench heard nothing: " + " / ".join(result["summary"]))
+        raise SetupError(f"{tool} heard nothing: " + " / ".join(result["summary"]))
     result["asked"] = beeps
     return result
+
+
+def onset_lane(lane, beeps):
+    """The audio layer alone, as the program drives it (sound-onset-bench): the reported onset
+    against the heard one, the tones' lengths and the play call's cost, on the lane's server."""
+    env = dict(lane.desktop.env, **lane.desktop.pulse)
+    # The output the program itself chooses on that server.
+    if lane.server == "pipewire":
+        env.setdefault("UBRIN_SOUND", "pipewire")
+    process = lane.desktop.spawn([lane.tools.onset_bench, "--raw", str(beeps), "1000"],
+                                 "onset-bench", env=env, stdout=subprocess.PIPE)
+    return _beep_lines(process, beeps, "sound-onset-bench")
+
+
+def card_lane(lane, beeps):
+    """The PulseAudio output alone against a sound card of the bench's own (pipe-dac-bench): a
+    pipe sink read at the pace of the steady clock, so that the heard onset is dated without the
+    server's reports."""
+    env = dict(lane.desktop.env, **lane.desktop.pulse)
+    process = lane.desktop.spawn([lane.tools.card_bench, str(beeps), "1000"], "card-bench",
+                                 env=env, stdout=subprocess.PIPE)
+    return _beep_lines(process, beeps, "pipe-dac-bench")
 
 
 # What a parallel C++ build asks of a machine: a compiler per core, memory, the disk.

@@ -129,11 +129,20 @@ def _servers_table(servers):
              row("audio layer alone: whole tones",
                  lambda x: _percent(x["onset"]["whole"], x["onset"]["asked"]) if x["onset"]
                  else "—"),
+             row("audio layer alone, against a card of the bench's own (pipe-dac-bench): "
+                 "reported − heard onset", lambda x: error(x["card"]) if x.get("card") else "—"),
+             row("against that card: whole tones",
+                 lambda x: "—" if not x.get("card") else
+                 _percent(x["card"]["whole"], x["card"]["heard"] - x["card"]["starved"])
+                 + (f"; {x['card']['starved']} the card found the pipe short of, not dated"
+                    if x["card"]["starved"] else "")),
              row("**the play call's cost**", call),
              row("heard onset as the pulse layer dates it − as PipeWire's clock does", truths),
              "",
              "The heard onset is dated on PulseAudio by its latency reports, on PipeWire by the "
-             "graph's own clock through a native recording (bench/README.md); the sound server's "
+             "graph's own clock through a native recording (bench/README.md); against the card, "
+             "by the steady clock alone, at which the card reads a pipe sink (PulseAudio only: "
+             "PipeWire's graph clock is already a truth of its own); the sound server's "
              "CPU is PulseAudio's daemon, or PipeWire's daemon with its pulse layer and its "
              "session manager. Bars: abs(bias) ≤ 0.5 ms, SD ≤ 0.3 ms, p99 abs ≤ 1 ms, 100 % "
              "whole tones, CPU < 0.1 % of a core each."]

@@ -5,11 +5,15 @@
 // server's, unlike sound-onset-bench, whose truth comes from the same server's latency reports.
 //   tools/pulse-session.sh run pipe-dac-bench [beeps [wait-ms]]
 // One line per beep, then the summary:
-//   beep error_us=N length_us=N gap_us=N starved=N
+//   beep error_us=N length_us=N gap_us=N starved=N [monitor_error_us=N]
 // error = the onset the output told - the onset heard here. starved counts the times the card
 // found the pipe short of a frame it was due to play while the tone was under way: that tone's
-// dating is void and it is left out.
+// dating is void and it is left out. monitor_error is the same onset told against the pipe sink's
+// monitor, recorded and dated as sound-onset-bench dates its truth on PulseAudio: the two truths
+// side by side on the same beeps.
 
+#include "MonitorRecorder.h"
+#include "OnsetComparison.h"
 #include "PulseToneOutput.h"
 #include "ToneFile.h"
 #include "ToneTracker.h"
@@ -179,9 +183,21 @@ bool pactl(const QStringList &arguments, QByteArray *out = nullptr)
     return true;
 }
 
-double mean(const std::vector<double> &v)
+void print(const char *what, std::vector<double> values)
 {
-    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    if (values.empty()) {
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const double n = double(values.size());
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
+    double squares = 0;
+    for (double v : values) {
+        squares += (v - mean) * (v - mean);
+    }
+    const double sd = values.size() > 1 ? std::sqrt(squares / (n - 1)) : 0;
+    std::printf("%-38s mean %.3f  sd %.3f  min %.3f  median %.3f  max %.3f ms\n", what, mean, sd,
+                values.front(), values[values.size() / 2], values.back());
 }
 
 } // namespace
@@ -215,9 +231,27 @@ int main(int argc, char *argv[])
         std::perror("the pipe sink's fifo");
         return 1;
     }
+    PipeCard card(fd);
+    // Silence played into the sink all along, as a sound card plays between sounds: the sink never
+    // idles, so the card never runs dry between beeps and the monitor's dates settle.
+    QProcess silence;
+    silence.start(QStringLiteral("pacat"),
+                  {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                   QStringLiteral("--rate=%1").arg(rate),
+                   QStringLiteral("--channels=%1").arg(channels),
+                   QStringLiteral("--device=ubrin_card"), QStringLiteral("/dev/zero")});
+    if (!silence.waitForStarted()) {
+        std::fprintf(stderr, "pacat did not start\n");
+        return 1;
+    }
+    using Clocking = listening::MonitorRecorder::Clocking;
+    listening::MonitorRecorder monitor(Clocking::PulseLatency);
+    if (const auto failure = monitor.start(qgetenv("PULSE_SERVER"), "ubrin_card.monitor")) {
+        std::fprintf(stderr, "the pipe sink's monitor: %s\n", qPrintable(*failure));
+        return 1;
+    }
     std::vector<TimePoint> reported;
     {
-        PipeCard card(fd);
         PulseToneOutput output(qgetenv("PULSE_SERVER"));
         output.loadTone(tone);
         for (int i = 0; i < beeps; ++i) {
@@ -230,11 +264,15 @@ int main(int argc, char *argv[])
         }
         std::this_thread::sleep_for(300ms);
         card.stop();
+        monitor.stop();
+        const double toneMs = 3000.0 * 1000.0 / 22050.0;
+        const auto byMonitor = listening::compareOnsets(monitor, reported, toneMs);
+        std::vector<double> monitorErrors;
         const std::vector<HeardTone> heard = card.tones();
         std::vector<double> errors;
         int unheard = 0, starved = 0, whole = 0;
-        const double toneMs = 3000.0 * 1000.0 / 22050.0;
-        for (const TimePoint told : reported) {
+        for (std::size_t i = 0; i < reported.size(); ++i) {
+            const TimePoint told = reported[i];
             const auto near = std::find_if(heard.begin(), heard.end(), [&](const HeardTone &h) {
                 return std::chrono::abs(h.onset - told) < 50ms;
             });
@@ -244,8 +282,15 @@ int main(int argc, char *argv[])
             }
             const double errorUs =
                 std::chrono::duration<double, std::micro>(told - near->onset).count();
-            std::printf("beep error_us=%.0f length_us=%.0f gap_us=%.0f starved=%d\n", errorUs,
+            std::printf("beep error_us=%.0f length_us=%.0f gap_us=%.0f starved=%d", errorUs,
                         near->lengthMs * 1e3, near->gapMs * 1e3, near->starved);
+            if (byMonitor.unheard == 0 && i < byMonitor.errorsMs.size()) {
+                std::printf(" monitor_error_us=%.0f", byMonitor.errorsMs[i] * 1e3);
+                if (near->starved == 0) {
+                    monitorErrors.push_back(byMonitor.errorsMs[i]);
+                }
+            }
+            std::printf("\n");
             if (near->starved > 0) {
                 ++starved;
                 continue;
@@ -253,25 +298,16 @@ int main(int argc, char *argv[])
             errors.push_back(errorUs / 1000.0);
             whole += std::abs(near->lengthMs - toneMs) < 0.5 && near->gapMs < 0.5 ? 1 : 0;
         }
-        std::vector<double> sorted = errors;
-        std::sort(sorted.begin(), sorted.end());
-        const double m = mean(errors);
-        double squares = 0;
-        for (double e : errors) {
-            squares += (e - m) * (e - m);
-        }
-        const double sd = errors.size() > 1 ? std::sqrt(squares / double(errors.size() - 1)) : 0;
         std::printf("beeps %d, wait %lld ms, heard onsets dated by a card reading the pipe sink "
                     "on the steady clock\n",
                     beeps, static_cast<long long>(wait.count()));
         std::printf("judged %zu, unheard %d, starved %d, whole %d\n", errors.size(), unheard,
                     starved, whole);
-        if (!sorted.empty()) {
-            std::printf("reported - heard onset  mean %.3f  sd %.3f  min %.3f  median %.3f  max "
-                        "%.3f ms\n",
-                        m, sd, sorted.front(), sorted[sorted.size() / 2], sorted.back());
-        }
+        print("reported - heard onset, the card", errors);
+        print("reported - heard onset, the monitor", monitorErrors);
     }
+    silence.terminate();
+    silence.waitForFinished();
     close(fd);
     pactl({QStringLiteral("unload-module"), QString::fromUtf8(module)});
     return 0;

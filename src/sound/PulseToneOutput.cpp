@@ -17,15 +17,18 @@ namespace ubrin {
 
 namespace {
 
-// What the stream keeps queued ahead of the sink: deep enough that our feeding thread may be
-// kept off a core by a busy machine for tens of milliseconds without the sink running dry (a 10 ms
-// queue underran there, and the tone after it lost its start). The queue's length is known to the
-// byte, so its depth costs no accuracy in the onset told from the latency report.
-constexpr pa_usec_t streamLeadUsec = 40'000;
+// What the stream keeps queued ahead of the sink. Short on a quiet machine, so that the tone
+// follows the call closely. Once the server has run dry of the stream (our feeding thread held
+// off its core: a busy machine), deep enough for tens of milliseconds of that, from then on: a
+// stream that underran just before the tone lost the tone's start, and one that underruns
+// under it has a hole. The queue's depth is known to the byte, so it costs no accuracy in the
+// onset told: against a sound card reading the sink on the steady clock, a 40 ms queue was told
+// as closely as a 10 ms one (bench/results/2027-01-01-pulse-card.md).
+constexpr pa_usec_t quietLeadUsec = 10'000;
+constexpr pa_usec_t busyLeadUsec = 40'000;
 // The server asks for more each time this much has played, and with early requests it keeps the
-// sink's own buffer this short too. The sink's share is what the report knows least exactly: a
-// 25-50 ms lead asked of the sink itself (its latency adjusted to it) moved the onset told
-// 0.6-0.8 ms early, with an SD of 0.5 ms.
+// sink's own buffer this short, whatever the queue's depth. A lead asked of the sink itself (its
+// latency adjusted to a 25-50 ms target) moved the onset told 0.6-0.8 ms early on a null sink.
 constexpr pa_usec_t requestUsec = 2'500;
 
 // How long the start of a test waits to learn whether a server answers; a local server answers
@@ -234,12 +237,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         pa_stream_set_write_callback(stream, &Engine::onWriteRequest, this);
         pa_stream_set_underflow_callback(stream, &Engine::onUnderflow, this);
         toneEndsAt.reset();
-        pa_buffer_attr attr;
-        attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(streamLeadUsec, &sampleFormat));
-        attr.prebuf = static_cast<uint32_t>(-1);
-        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(requestUsec, &sampleFormat));
-        attr.fragsize = static_cast<uint32_t>(-1);
+        const pa_buffer_attr attr = bufferFor(sampleFormat);
         // The server's default sink at this moment, named, so that the sink it plays on is the
         // one known here: a sink chosen since the last beep is used.
         const QByteArray device = defaultSink.toUtf8();
@@ -247,6 +245,31 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
                                        &attr, playbackFlags, nullptr, nullptr) < 0) {
             closeStream();
             streamFailed = true;
+        }
+    }
+
+    pa_buffer_attr bufferFor(const pa_sample_spec &sampleFormat) const
+    {
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(leadUsec.load(), &sampleFormat));
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(requestUsec, &sampleFormat));
+        attr.fragsize = static_cast<uint32_t>(-1);
+        return attr;
+    }
+
+    /// The server ran dry of the stream: this machine is busy. The queue deepens, for this
+    /// stream now and for every one after it.
+    void deepenQueue()
+    {
+        if (leadUsec.load() >= busyLeadUsec) {
+            return;
+        }
+        leadUsec.store(busyLeadUsec);
+        const pa_buffer_attr attr = bufferFor(*pa_stream_get_sample_spec(stream));
+        if (pa_operation *changed = pa_stream_set_buffer_attr(stream, &attr, nullptr, nullptr)) {
+            pa_operation_unref(changed);
         }
     }
 
@@ -303,7 +326,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         const pa_usec_t played = pa_bytes_to_usec(static_cast<uint64_t>(timing->since_underrun),
                                                   pa_stream_get_sample_spec(stream));
-        return played >= timing->sink_usec + streamLeadUsec;
+        return played >= timing->sink_usec + leadUsec.load();
     }
 
     /// Asks the server for a report now, one at a time, for a beep that waits for one: after an
@@ -417,6 +440,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             return;
         }
         self->underflowsUnderTones.fetch_add(1, std::memory_order_relaxed);
+        self->deepenQueue();
     }
 
     static void onDrained(pa_stream *s, int, void *userdata)
@@ -629,6 +653,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     std::optional<TimePoint> toneEndsAt;
     /// The underflows the server reported while a tone was due or playing.
     std::atomic<quint64> underflowsUnderTones{0};
+    /// The queue kept ahead of the sink: short until the server first runs dry of a stream.
+    std::atomic<pa_usec_t> leadUsec{quietLeadUsec};
     /// The next connection attempt after the server went away.
     pa_time_event *retry = nullptr;
     /// The sink the desktop sends sound to; empty when none is known.
@@ -649,6 +675,18 @@ PulseToneOutput::~PulseToneOutput() = default;
 quint64 PulseToneOutput::underflowsUnderTones() const
 {
     return static_cast<const Engine &>(engine()).underflowsUnderTones.load();
+}
+
+std::chrono::microseconds PulseToneOutput::lead() const
+{
+    return std::chrono::microseconds(static_cast<const Engine &>(engine()).leadUsec.load());
+}
+
+void PulseToneOutput::holdLoopForTesting(std::chrono::milliseconds howLong)
+{
+    const Engine &held = static_cast<const Engine &>(engine());
+    PulseLoopLock lock(held.loop);
+    std::this_thread::sleep_for(howLong);
 }
 
 } // namespace ubrin

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 namespace ubrin {
 
 /// The beep through the PulseAudio client library, which PulseAudio and PipeWire desktops both
@@ -33,6 +35,14 @@ public:
     /// (a loop thread held off its core by a loaded machine), for tests and measurements: such a
     /// tone may be cut or late by the machine's doing.
     quint64 underflowsUnderTones() const;
+
+    /// What the stream keeps queued ahead of the sink: 10 ms, or 40 ms once the server has run
+    /// dry of a stream of this output (a busy machine).
+    std::chrono::microseconds lead() const;
+
+    /// Keeps the loop thread from the stream for a while, as a busy machine may: the server runs
+    /// dry of it meanwhile. For tests.
+    void holdLoopForTesting(std::chrono::milliseconds howLong);
 
 private:
     struct Engine;

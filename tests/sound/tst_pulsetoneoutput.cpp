@@ -63,6 +63,7 @@ private slots:
     void serverBackBetweenTwoTests();
     void beepOnTheNewDefaultSink();
     void chosenOnPulseAudio();
+    void aStreamRunDryDeepensTheQueue();
 
 private:
     /// Skips unless the test runs inside the session script.
@@ -228,6 +229,40 @@ void TestPulseToneOutput::chosenOnPulseAudio()
     }
     qunsetenv(soundBackendVariable);
     QCOMPARE(makeSystemToneOutput()->name(), QStringLiteral("pulse"));
+}
+
+void TestPulseToneOutput::aStreamRunDryDeepensTheQueue()
+{
+    if (!needSession()) {
+        return;
+    }
+    MonitorRecorder monitor;
+    const auto failure = monitor.start(qgetenv("PULSE_SERVER"), qgetenv("SOUND_SESSION_MONITOR"));
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+    auto output = PulseSide::forSession();
+    QVERIFY(output.loadTone(m_tonePath));
+    // A machine this test runs on may be busy enough to have deepened it already.
+    const auto before = output.lead();
+    QVERIFY(before == 10ms || before == 40ms);
+
+    // The feeding thread held off for 50 ms in a warm-up: the server runs dry of the stream.
+    output.warmUp();
+    QVERIFY(waitForState(output, StreamState::Running));
+    output.holdLoopForTesting(50ms);
+    QTRY_COMPARE_WITH_TIMEOUT(output.lead(), 40ms, 2000);
+    QVERIFY(output.underflowsUnderTones() > 0);
+    output.rest();
+    QVERIFY(waitForState(output, StreamState::Closed));
+
+    // The streams after it keep the deep queue, and their tones are whole and told as truly.
+    std::vector<TimePoint> reported;
+    if (!playJudgedBeeps<PulseSide>(output, monitor, 5, beepCycleOnset(output, m_tonePath, 1s),
+                                    reported)) {
+        return;
+    }
+    monitor.stop();
+    QCOMPARE(output.lead(), 40ms);
+    checkHeardWholeAndOnTime(monitor, reported, PulseSide::onsetToleranceMs());
 }
 
 #if defined(__SANITIZE_THREAD__)
