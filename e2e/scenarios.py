@@ -18,6 +18,9 @@ ABOUT_TITLE = " à Propos d' Ubrin Test"
 LONGEST_WAIT = 13.0 + 2.0
 # Waits are never shorter than 1 s: act well before that when the beep must not come.
 SAFE_BEFORE_BEEP = 0.85
+# "Beep = GO !" stays on the Start button through the wait and after the beep, until the next
+# press: this only bounds a lost key. Two seconds once ran out on a loaded machine (XWayland).
+GO_SHOWN_WITHIN = 10.0
 # How long the responder takes between hearing the beep and pressing, like a quick person.
 RESPONSE_TIME = 0.2
 # How far the program's measured delay may lie from the responder's own measurement: the
@@ -60,7 +63,7 @@ def start_test_by_key(ctx, program, key="a"):
     """Starts a test with a key; the moment of the key and the moment the button showed it."""
     pressed = time.monotonic()
     ctx.display.key(key)
-    shown = program.wait_start_state("Beep = GO !", 2)
+    shown = program.wait_start_state("Beep = GO !", GO_SHOWN_WITHIN)
     return pressed, shown
 
 
@@ -145,7 +148,7 @@ def scenario_false_start(ctx):
     assert not ear.beeps_since(pressed), "a beep followed the false start"
 
     ctx.display.key("d")
-    program.wait_start_state("Beep = GO !", 1)
+    program.wait_start_state("Beep = GO !", GO_SHOWN_WITHIN)
     ctx.screenshot("new-test")
 
 
@@ -157,7 +160,7 @@ def scenario_reaction(ctx):
     started = time.monotonic()
     ctx.display.mouse_down()
     ctx.display.mouse_up()
-    program.wait_start_state("Beep = GO !", 2)
+    program.wait_start_state("Beep = GO !", GO_SHOWN_WITHIN)
 
     onset = ear.wait_beep(started, LONGEST_WAIT)
     assert onset is not None, "no beep reached the sound server"
@@ -545,7 +548,7 @@ def scenario_wayland(ctx):
     program.learn_start_caption()
     pressed = time.monotonic()
     ctx.display.key_to(window, "a")
-    program.wait_start_state("Beep = GO !", 2)
+    program.wait_start_state("Beep = GO !", GO_SHOWN_WITHIN)
     onset = ear.wait_beep(pressed, LONGEST_WAIT)
     assert onset is not None, "no beep reached the sound server"
     time.sleep(max(0.0, onset + RESPONSE_TIME - time.monotonic()))

@@ -61,7 +61,7 @@ struct HeardTone
 
 /// The far end of the pipe, read as a sound card plays: once a frame is there, frame k after
 /// it is played at t0 + k / rate. When the pipe runs dry the card stops, and starts again on a
-/// new t0 with the next frame that comes (the sink is idle between beeps and writes nothing).
+/// new t0 with the next frame that comes (a sink left idle writes nothing).
 class PipeCard
 {
 public:
@@ -117,7 +117,7 @@ private:
                         const TimePoint at =
                             t0 + std::chrono::duration_cast<SteadyClock::duration>(
                                      std::chrono::duration<double>(double(played + j) / rate));
-                        take1(loudest, at);
+                        hear(loudest, at);
                     }
                     played += frames;
                 }
@@ -135,7 +135,7 @@ private:
         collect();
     }
 
-    void take1(int sample, TimePoint at)
+    void hear(int sample, TimePoint at)
     {
         if (m_tracker.feed(sample)) {
             m_inTone = true;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -359,16 +360,31 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
     }
 
     /// The graph ran cycles without this stream (its ticks jumped by more than a cycle, as a
-    /// loaded machine without real-time priority makes it) while a tone was asked for or being
-    /// written: that tone's onset or its wholeness is the graph's doing. On the data thread.
-    void countCyclesMissedUnderTone(uint64_t ticks, uint64_t cycle)
+    /// loaded machine without real-time priority makes it), or this thread was run a whole cycle
+    /// after the cycle began, past the moment the sink takes the buffer (the buffer then plays a
+    /// cycle late, or is passed over for the next one, a hole the ticks do not show), while a
+    /// tone was asked for or being written: that tone's onset or its wholeness is the graph's
+    /// doing. On the data thread.
+    void countCyclesMissedUnderTone(const pw_time &time, uint64_t cycle)
     {
         const bool underTone = tonePosition >= 0 || toneWanted.load(std::memory_order_acquire);
-        if (underTone && previousTicks != 0 && cycle != 0 && ticks > previousTicks + cycle) {
-            const uint64_t missed = (ticks - previousTicks) / cycle - 1;
+        if (!underTone || cycle == 0) {
+            return;
+        }
+        if (previousTicks != 0 && time.ticks > previousTicks + cycle) {
+            const uint64_t missed = (time.ticks - previousTicks) / cycle - 1;
             cyclesMissedUnderTones.fetch_add(std::max<uint64_t>(missed, 1),
                                              std::memory_order_relaxed);
+        } else if (monotonicNs() - time.now > toNanoseconds(int64_t(cycle), time.rate)) {
+            cyclesMissedUnderTones.fetch_add(1, std::memory_order_relaxed);
         }
+    }
+
+    static int64_t monotonicNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * int64_t(SPA_NSEC_PER_SEC) + now.tv_nsec;
     }
 
     // Fills one buffer, on the data thread: the tone where it is due, silence elsewhere.
@@ -399,7 +415,9 @@ struct PipeWireToneOutput::Engine final : ServerToneOutput::Engine
             lastCycleRate.store(at->clock.rate.denom, std::memory_order_relaxed);
         }
         const uint64_t cycle = known ? cycleTicks(time) : 0;
-        countCyclesMissedUnderTone(known ? time.ticks : 0, cycle);
+        if (known) {
+            countCyclesMissedUnderTone(time, cycle);
+        }
         // The stream's first cycle in the graph (its ticks start at 0, again after the graph
         // changed its quantum or rate): its resampler starts empty, and a tone written then is
         // heard the resampler's delay (1.45 ms) before the time told. The tone waits for a cycle

@@ -49,8 +49,9 @@ public:
     /// nothing before the stream ran.
     std::optional<GraphCycle> lastCycle() const;
     /// How many cycles the graph has run without this stream while a tone was due or playing
-    /// (the xruns of a loaded machine, seen as a jump in the graph's ticks), for tests and
-    /// measurements: such a tone may be cut or late by the graph's doing.
+    /// (the xruns of a loaded machine, seen as a jump in the graph's ticks, or as a buffer filled
+    /// a whole cycle after its cycle began), for tests and measurements: such a tone may be cut
+    /// or late by the graph's doing.
     quint64 cyclesMissedUnderTones() const;
 
 private:
