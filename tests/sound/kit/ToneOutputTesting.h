@@ -290,6 +290,11 @@ bool playJudgedRounds(const typename Side::Output &output, const MonitorRecorder
 {
     int played = 0;
     int replays = 0;
+    if constexpr (requires { Side::graphXruns(TimePoint{}, TimePoint{}); }) {
+        // Starts the graph's profiler before the first beep: it hears only the cycles after it.
+        const TimePoint now = SteadyClock::now();
+        Side::graphXruns(now, now);
+    }
     while (played < count) {
         const quint64 missedBefore = Side::cyclesMissed(output);
         const std::optional<std::vector<TimePoint>> onsets = round();
