@@ -296,32 +296,50 @@ int MonitorRecorder::sampleRate() const
     return m_engine->rate;
 }
 
-TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
+std::vector<TimePoint> MonitorRecorder::datingsOf(qsizetype index) const
 {
-    PulseLoopLock lock(m_engine->loop);
     const Engine &e = *m_engine;
+    std::vector<TimePoint> candidates;
     if (e.rate == 0) {
-        return {};
+        return candidates;
     }
     // The sink's clock may run a few hundred ppm off the system's (a null sink's does), so only
-    // reports from around that sample count; their median shrugs off single jittery ones.
+    // reports from around that sample count.
     const auto frameTime = [&](qsizetype frames) {
         return std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::duration<double>(double(frames) / e.rate));
     };
     const qsizetype window = e.rate / 2;
-    std::vector<TimePoint> candidates;
     for (const Engine::Estimate &estimate : e.estimates) {
         if (estimate.index >= e.settledFrom && std::abs(estimate.index - index) <= window) {
             candidates.push_back(estimate.playedAt + frameTime(index - estimate.index));
         }
     }
+    return candidates;
+}
+
+TimePoint MonitorRecorder::timeOfSample(qsizetype index) const
+{
+    PulseLoopLock lock(m_engine->loop);
+    std::vector<TimePoint> candidates = datingsOf(index);
     if (candidates.empty()) {
         return {};
     }
+    // Their median shrugs off single jittery reports.
     auto middle = candidates.begin() + std::ptrdiff_t(candidates.size() / 2);
     std::nth_element(candidates.begin(), middle, candidates.end());
     return *middle;
+}
+
+SteadyClock::duration MonitorRecorder::datingSpread(qsizetype index) const
+{
+    PulseLoopLock lock(m_engine->loop);
+    const std::vector<TimePoint> candidates = datingsOf(index);
+    if (candidates.empty()) {
+        return {};
+    }
+    const auto [low, high] = std::minmax_element(candidates.begin(), candidates.end());
+    return *high - *low;
 }
 
 } // namespace ubrin::listening

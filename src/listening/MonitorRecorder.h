@@ -58,8 +58,13 @@ public:
     int sampleRate() const;
     /// When sample index of samples() was played; the epoch when the recording cannot tell.
     TimePoint timeOfSample(qsizetype index) const;
+    /// How far apart the server's reports around sample index put it (the widest minus the
+    /// narrowest): how sure timeOfSample() is there. Zero when the recording cannot tell.
+    SteadyClock::duration datingSpread(qsizetype index) const;
 
 private:
+    /// Where each report around sample index puts it; the loop's lock held.
+    std::vector<TimePoint> datingsOf(qsizetype index) const;
     std::optional<QString> startNative(const QByteArray &source);
 
     struct Engine;

@@ -73,6 +73,9 @@ OnsetComparison compareOnsets(const MonitorRecorder &recorder,
         // A hole inside the tone is a lost stretch: the tone is not whole.
         const double lengthMs = 1000.0 * double(nearest->frames()) / rate;
         result.errorsMs.push_back(nearestError);
+        result.datingSpreadsMs.push_back(
+            std::chrono::duration<double, std::milli>(recorder.datingSpread(nearest->firstFrame))
+                .count());
         result.lengthsMs.push_back(lengthMs);
         const bool whole = std::abs(lengthMs - toneMs) <= wholeToleranceMs &&
                            1000.0 * double(nearest->longestGap) / rate < 1.0;

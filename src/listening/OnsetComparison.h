@@ -14,6 +14,8 @@ struct OnsetComparison
 {
     /// Reported minus heard onset, in milliseconds, for every beep that was heard.
     std::vector<double> errorsMs;
+    /// How far apart the recording's own reports put each heard onset, in milliseconds.
+    std::vector<double> datingSpreadsMs;
     /// Length of each heard tone, in milliseconds.
     std::vector<double> lengthsMs;
     /// Beeps reported but not heard within the match window.

@@ -182,12 +182,19 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
             errors += QByteArray::number(e, 'f', 3) + ' ';
         }
         qInfo("onset errors (reported - heard, ms): %s", errors.constData());
+        QByteArray spreads;
+        for (const double s : heard.datingSpreadsMs) {
+            spreads += QByteArray::number(s, 'f', 3) + ' ';
+        }
+        qInfo("the recording's reports around each onset, apart by (ms): %s", spreads.constData());
     }
     QCOMPARE(heard.unheard, 0);
     for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
-        const QByteArray what = "beep " + QByteArray::number(int(i)) + ": onset off by " +
-                                QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
-                                QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms";
+        const QByteArray what =
+            "beep " + QByteArray::number(int(i)) + ": onset off by " +
+            QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
+            QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms (the recording's reports there " +
+            QByteArray::number(heard.datingSpreadsMs[i], 'f', 3) + " ms apart)";
         QVERIFY2(!toleranceMs || std::abs(heard.errorsMs[i]) <= *toleranceMs, what.constData());
         QVERIFY2(heard.overRecordingHole[i] || std::abs(heard.lengthsMs[i] - toneMs) <= 1.5,
                  what.constData());
