@@ -190,11 +190,11 @@ inline void checkHeardWholeAndOnTime(const MonitorRecorder &monitor,
     }
     QCOMPARE(heard.unheard, 0);
     for (std::size_t i = 0; i < heard.errorsMs.size(); ++i) {
-        const QByteArray what =
-            "beep " + QByteArray::number(int(i)) + ": onset off by " +
-            QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
-            QByteArray::number(heard.lengthsMs[i], 'f', 3) + " ms (the recording's reports there " +
-            QByteArray::number(heard.datingSpreadsMs[i], 'f', 3) + " ms apart)";
+        const QByteArray what = "beep " + QByteArray::number(int(i)) + ": onset off by " +
+                                QByteArray::number(heard.errorsMs[i], 'f', 3) + " ms, heard " +
+                                QByteArray::number(heard.lengthsMs[i], 'f', 3) +
+                                " ms (the recording's reports there " +
+                                QByteArray::number(heard.datingSpreadsMs[i], 'f', 3) + " ms apart)";
         QVERIFY2(!toleranceMs || std::abs(heard.errorsMs[i]) <= *toleranceMs, what.constData());
         QVERIFY2(heard.overRecordingHole[i] || std::abs(heard.lengthsMs[i] - toneMs) <= 1.5,
                  what.constData());
