@@ -10,10 +10,9 @@ import time
 
 from .desktop import wait_until
 from .program import TITLE
-from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME, centre_of,
-                        expect_centred,
-                        open_about, open_help, open_records, open_statistics, start_test_by_key,
-                        started_program, visible_point_of)
+from .scenarios import (LONGEST_WAIT, NAME, RECORD_DIALOG_TITLE, RESPONSE_TIME,
+                        expect_centred, open_about, open_help, open_records, open_statistics,
+                        placed_frame, start_test_by_key, started_program, visible_point_of)
 
 # Openings of each secondary window in the centring scenario; more for a measurement.
 OPENINGS = int(os.environ.get("UBRIN_E2E_OPENINGS", "2"))
@@ -190,14 +189,8 @@ def scenario_message_box(ctx):
 
     # Placed again once the window manager states its frame, which on a busy machine comes
     # a while after the box maps.
-    def centred():
-        (bx, by), (mx, my) = (centre_of(display.frame_rect(w)) for w in (box, main))
-        return abs(bx - mx) <= 1 and abs(by - my) <= 1
-    try:
-        wait_until(centred, 3, 0.05, "the message box centred")
-    except TimeoutError:
-        pass
-    expect_centred(ctx, "the message box", display.frame_rect(box), display.frame_rect(main),
+    main_frame = display.frame_rect(main)
+    expect_centred(ctx, "the message box", placed_frame(ctx, box, main_frame), main_frame,
                    "the main window")
 
     def both_back():
