@@ -31,6 +31,13 @@ constexpr pa_usec_t busyLeadUsec = 40'000;
 // latency adjusted to a 25-50 ms target) moved the onset told 0.6-0.8 ms early on a null sink.
 constexpr pa_usec_t requestUsec = 2'500;
 
+// A beep's onset is told from a report of the server's asked for once the beep is due, and only
+// from one that came back within trustedRoundTrip: the server made it somewhere in that time, so
+// that is what the onset may be off by. On a quiet machine a report comes back within 0.1-0.3 ms.
+// A beep waits reportPatience at most for one that quick, then takes the quickest it had.
+constexpr auto trustedRoundTrip = std::chrono::microseconds(1'000);
+constexpr auto reportPatience = std::chrono::milliseconds(100);
+
 // How long the start of a test waits to learn whether a server answers; a local server answers
 // within milliseconds, and a missing one fails at once.
 constexpr auto answerWait = std::chrono::milliseconds(250);
@@ -285,6 +292,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             pa_operation_unref(timingAsked);
             timingAsked = nullptr;
         }
+        beepReport.reset();
         if (!stream) {
             return;
         }
@@ -341,8 +349,64 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             timingAsked = nullptr;
         }
         if (isStreamReady() && !drain) {
-            timingAsked = pa_stream_update_timing_info(stream, nullptr, nullptr);
+            reportAskedAt = SteadyClock::now();
+            timingAsked = pa_stream_update_timing_info(stream, &Engine::onTiming, this);
         }
+    }
+
+    /// A report a waiting beep asked for came back: kept when it is the quickest yet, with the
+    /// moment the server made it on the steady clock. A local server dates it by the wall clock,
+    /// just after it took the stream's read index and the sink's latency together; for one whose
+    /// clock is not this machine's, the library puts it halfway through the round trip.
+    static void onTiming(pa_stream *s, int success, void *userdata)
+    {
+        auto *self = static_cast<Engine *>(userdata);
+        const TimePoint answeredAt = SteadyClock::now();
+        if (s != self->stream || !success) {
+            return;
+        }
+        const pa_timing_info *timing = pa_stream_get_timing_info(s);
+        if (!timing || timing->read_index_corrupt || !timing->playing) {
+            return;
+        }
+        const auto roundTrip = answeredAt - self->reportAskedAt;
+        if (self->beepReport && self->beepReport->roundTrip <= roundTrip) {
+            return;
+        }
+        const auto age = std::chrono::microseconds(pa_timeval_age(&timing->timestamp));
+        self->beepReport = Report{.madeAt = SteadyClock::now() - age,
+                                  .sinkUsec = timing->sink_usec,
+                                  .readIndex = timing->read_index,
+                                  .roundTrip = roundTrip};
+    }
+
+    /// The beep may be told now: from a report quick enough, or, once it has waited long enough,
+    /// from the quickest there was (from the library's clock when none came).
+    bool reportTrusted(TimePoint since) const
+    {
+        return (beepReport && beepReport->roundTrip <= trustedRoundTrip) ||
+               SteadyClock::now() - since >= reportPatience;
+    }
+
+    /// When the byte the stream writes next is heard, from the beep's report: the byte the
+    /// server reads next was due the sink's latency after the report, and every byte written
+    /// since plays after it. Nothing when the report cannot say.
+    std::optional<TimePoint> nextByteHeardAt() const
+    {
+        const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+        if (!beepReport || !timing || timing->write_index_corrupt) {
+            return std::nullopt;
+        }
+        // The library adds every write since the report to its write index.
+        const int64_t ahead = timing->write_index - beepReport->readIndex;
+        const pa_sample_spec *spec = pa_stream_get_sample_spec(stream);
+        if (ahead < 0 || spec->rate == 0) {
+            return std::nullopt;
+        }
+        const auto queued = std::chrono::nanoseconds(ahead / int64_t(pa_frame_size(spec)) *
+                                                     1'000'000'000 / int64_t(spec->rate));
+        return beepReport->madeAt + std::chrono::microseconds(beepReport->sinkUsec) +
+               std::chrono::duration_cast<SteadyClock::duration>(queued);
     }
 
     /// Keeps the stream fed so that it never underruns: a tone spliced in then starts exactly
@@ -489,6 +553,16 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     /// Polls, the library having no wait of its own for a stream's state.
     std::optional<ToneFailure> waitForStream(Lock &lock, TimePoint deadline) override
     {
+        // Only reports asked for from now on: the library's own, and its clock, were dated by
+        // when their answer was read, which on a busy machine can be milliseconds late, and a
+        // stream just started runs on its first one for seconds.
+        const TimePoint since = SteadyClock::now();
+        beepReport.reset();
+        if (timingAsked) {
+            pa_operation_cancel(timingAsked);
+            pa_operation_unref(timingAsked);
+            timingAsked = nullptr;
+        }
         for (;;) {
             // The context is dropped only when it failed: this connection found no server.
             if (!context) {
@@ -497,7 +571,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             if (streamFailed && !stream) {
                 return ToneFailure::NoStream;
             }
-            if (isRunning()) {
+            if (isRunning() && reportTrusted(since)) {
                 return std::nullopt;
             }
             askForTiming();
@@ -515,13 +589,16 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
 
     ToneStart startTone(Lock &, TimePoint) override
     {
-        // The latency of the next byte written: the tone starts that long after now. The clock
-        // is read just before the library reads its own (the same monotonic clock), so that
-        // being descheduled around the call cannot shift the answer.
+        // When the next byte written is heard, from the beep's own report. Without one, from the
+        // library's latency of that byte: the tone starts that long after now, the clock read just
+        // before the library reads its own (the same monotonic clock). That latency runs on the
+        // library's clock, set going by the stream's first report and dated by when its answer
+        // was read: on a busy machine, beeps on streams just opened were told 4-6 ms off.
         pa_usec_t latency = 0;
         int negative = 0;
         const TimePoint askedAt = SteadyClock::now();
         pa_stream_get_latency(stream, &latency, &negative);
+        const std::optional<TimePoint> reported = nextByteHeardAt();
         const pa_timing_info *timing = pa_stream_get_timing_info(stream);
         const std::optional<OutputUse> through =
             useOf(streamDevice(), timing ? timing->sink_usec : 0);
@@ -530,7 +607,8 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             return ToneStart::failed(ToneFailure::Refused);
         }
         const auto ahead = std::chrono::microseconds(latency);
-        return ToneStart::heardAt(negative ? askedAt - ahead : askedAt + ahead, through);
+        return ToneStart::heardAt(reported.value_or(negative ? askedAt - ahead : askedAt + ahead),
+                                  through);
     }
 
     void closeAfter(TimePoint toneEnd) override
@@ -645,8 +723,19 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
     pa_stream *stream = nullptr;
     /// Pending play-out before the stream closes.
     pa_operation *drain = nullptr;
-    /// A report asked for by a waiting beep, until it comes.
+    /// A report asked for by a waiting beep, until it comes, and when it was asked for.
     pa_operation *timingAsked = nullptr;
+    TimePoint reportAskedAt;
+    /// The server's report a beep is told from: when it was made, what it said, and how long it
+    /// took to come back.
+    struct Report
+    {
+        TimePoint madeAt;
+        pa_usec_t sinkUsec = 0;
+        int64_t readIndex = 0;
+        SteadyClock::duration roundTrip{};
+    };
+    std::optional<Report> beepReport;
     /// The last stream the server was asked for failed or was taken away.
     bool streamFailed = false;
     /// When the tone written into the stream has played; nothing before a tone is written.
