@@ -27,9 +27,11 @@ for how in TERM KILL; do
         fi' sh "$work" "$how"
     read -r n inode <"$work/socket"
     # Another server may take the number since, with a socket of its own: another inode, or the
-    # freed inode given again to its file, which then has a live server behind it.
+    # freed inode given again to its file, which then has a live server behind it. One that has
+    # just taken the number's lock replaces the socket as it starts: the socket is its own then.
     socket=/tmp/.X11-unix/X$n
-    if [ "$(stat -c %i "$socket" 2>/dev/null)" = "$inode" ] && ! python3 -c '
+    if [ "$(stat -c %i "$socket" 2>/dev/null)" = "$inode" ] && [ ! -e "/tmp/.X$n-lock" ] &&
+        ! python3 -c '
 import socket, sys
 probe = socket.socket(socket.AF_UNIX)
 try:
