@@ -148,11 +148,22 @@ protected:
 private:
     static constexpr int pollMs = 10;
 
+    // How long the window manager may take to frame the window, and then to let it stand where
+    // it was put: on a busy machine mutter took long enough that a 2-second wait from the
+    // window's showing ran out first, and a message box stayed half a title bar too high.
+    static constexpr qint64 frameWaitMs = 10000;
+    static constexpr qint64 patienceMs = 2000;
+    // A move the window manager has not made by then, it let go.
+    static constexpr qint64 moveWaitMs = 250;
+    static constexpr int maxPlacings = 4;
+
     void settle()
     {
-        // A window without a frame, or one the user already moves, is left alone.
-        constexpr qint64 patienceMs = 2000;
-        if (m_window.isNull() || m_age.elapsed() > patienceMs) {
+        // A window manager that never states a frame, or a window the user already moves, is
+        // left alone.
+        const bool framed = m_framedAt.isValid();
+        if (m_window.isNull() || (!framed && m_age.elapsed() > frameWaitMs) ||
+            (framed && m_framedAt.elapsed() > patienceMs)) {
             deleteLater();
             return;
         }
@@ -163,11 +174,17 @@ private:
         if (!frame) {
             return;
         }
+        if (!framed) {
+            m_framedAt.start();
+        }
         // A window manager still taking the window in may drop a move: the frame is placed
         // again until the window stands where it was put, a few times at most.
         if (m_placed && m_window->geometry().topLeft() == *m_placed) {
             m_window->removeEventFilter(this);
             deleteLater();
+            return;
+        }
+        if (m_placed && m_placedAt.elapsed() < moveWaitMs) {
             return;
         }
         if (m_placings == maxPlacings) {
@@ -176,10 +193,12 @@ private:
         }
         ++m_placings;
         m_placed = placeCentred(*m_window, m_area, *frame);
+        m_placedAt.start();
     }
 
-    static constexpr int maxPlacings = 4;
     std::optional<QPoint> m_placed;
+    QElapsedTimer m_placedAt;
+    QElapsedTimer m_framedAt;
     int m_placings = 0;
 
     QPointer<QWidget> m_window;
