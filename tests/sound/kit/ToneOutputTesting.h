@@ -428,9 +428,11 @@ void beepWhileNotReadyWaitsAndPlaysWhole(const QString &tonePath, bool afterATon
                 return fails("the first tone did not play");
             }
             onsets.push_back(first.onset());
-            // Heard out, with a gap the monitor can tell, while the stream still plays out.
+            // Heard out, with a gap the monitor can tell, while the stream still plays out. On a
+            // busy machine the graph may have run cycles without the stream (told with the
+            // round): its last buffers are still being filled then.
             std::this_thread::sleep_until(first.onset() + toneLength + 60ms);
-            if (output.streamState() != State::Closing) {
+            if (!waitForState(output, State::Closing)) {
                 return fails("the stream is not closing after the first tone");
             }
         }
