@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Placement.h"
+#include "X11TestMain.h"
 
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -81,17 +80,7 @@ void TestFrameCentring::aFrameStatedLateIsStillCentred()
 
 int main(int argc, char *argv[])
 {
-    // The frame is the window manager's, stated on X11: without an X display there is nothing
-    // to test.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::puts("SKIP: no X display");
-        return 77;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    QApplication app(argc, argv);
-    TestFrameCentring test;
-    return QTest::qExec(&test, argc, argv);
+    return ubrin::x11test::run<TestFrameCentring>(argc, argv);
 }
 
 #include "tst_framecentring.moc"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowActivation.h"
+#include "X11TestMain.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -304,18 +304,7 @@ void TestWindowActivation::comesToTheDesktopTheUserIsOn()
 
 int main(int argc, char *argv[])
 {
-    // The request is X11's: without an X display there is nothing to test.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::puts("SKIP: no X display");
-        return 77;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // No session bus: the platform's D-Bus services stay out of it (and libdbus's autolaunch,
-    // which leaks, with them).
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    QApplication app(argc, argv);
-    TestWindowActivation test;
-    return QTest::qExec(&test, argc, argv);
+    return ubrin::x11test::run<TestWindowActivation>(argc, argv);
 }
 
 #include "tst_windowactivation.moc"
