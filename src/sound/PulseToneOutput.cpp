@@ -287,11 +287,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
             pa_operation_unref(drain);
             drain = nullptr;
         }
-        if (timingAsked) {
-            pa_operation_cancel(timingAsked);
-            pa_operation_unref(timingAsked);
-            timingAsked = nullptr;
-        }
+        forgetTimingAsked();
         beepReport.reset();
         if (!stream) {
             return;
@@ -335,6 +331,16 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         const pa_usec_t played = pa_bytes_to_usec(static_cast<uint64_t>(timing->since_underrun),
                                                   pa_stream_get_sample_spec(stream));
         return played >= timing->sink_usec + leadUsec.load();
+    }
+
+    /// Cancels the report asked for, if any: its answer is not wanted any more.
+    void forgetTimingAsked()
+    {
+        if (timingAsked) {
+            pa_operation_cancel(timingAsked);
+            pa_operation_unref(timingAsked);
+            timingAsked = nullptr;
+        }
     }
 
     /// Asks the server for a report now, one at a time, for a beep that waits for one: after an
@@ -399,12 +405,12 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         }
         // The library adds every write since the report to its write index.
         const int64_t ahead = timing->write_index - beepReport->readIndex;
-        const pa_sample_spec *spec = pa_stream_get_sample_spec(stream);
-        if (ahead < 0 || spec->rate == 0) {
+        const pa_sample_spec *sampleFormat = pa_stream_get_sample_spec(stream);
+        if (ahead < 0 || sampleFormat->rate == 0) {
             return std::nullopt;
         }
-        const auto queued = std::chrono::nanoseconds(ahead / int64_t(pa_frame_size(spec)) *
-                                                     1'000'000'000 / int64_t(spec->rate));
+        const auto queued = std::chrono::nanoseconds(ahead / int64_t(pa_frame_size(sampleFormat)) *
+                                                     1'000'000'000 / int64_t(sampleFormat->rate));
         return beepReport->madeAt + std::chrono::microseconds(beepReport->sinkUsec) +
                std::chrono::duration_cast<SteadyClock::duration>(queued);
     }
@@ -558,11 +564,7 @@ struct PulseToneOutput::Engine final : ServerToneOutput::Engine
         // stream just started runs on its first one for seconds.
         const TimePoint since = SteadyClock::now();
         beepReport.reset();
-        if (timingAsked) {
-            pa_operation_cancel(timingAsked);
-            pa_operation_unref(timingAsked);
-            timingAsked = nullptr;
-        }
+        forgetTimingAsked();
         for (;;) {
             // The context is dropped only when it failed: this connection found no server.
             if (!context) {

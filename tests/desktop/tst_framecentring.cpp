@@ -8,13 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include <xcb/xcb.h>
 
 using namespace ubrin;
-using namespace std::chrono_literals;
 
 namespace {
 
